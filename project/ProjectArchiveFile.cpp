@@ -242,28 +242,29 @@ bool ProjectArchiveFile::ReadContentsTable()
     return true;
 }
 
-bool ProjectArchiveFile::ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex)
+const ArchiveEntry* ProjectArchiveFile::EntryToRead(const std::string& name, std::size_t startIndex)
 {
-    out.clear();
     if (!isOpen) {
         fail(Unavailable, "reading file from unopened archive");
-        return false;
+        return nullptr;
     }
     if (name.empty()) {
         fail(Refused, "cannot read file with an empty name");
+        return nullptr;
+    }
+    for (std::size_t i = startIndex; i < entries.size(); ++i)
+        if (entries[i].name == name)
+            return &entries[i];
+    fail(Unavailable, "file not found");
+    return nullptr;
+}
+
+bool ProjectArchiveFile::ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex)
+{
+    out.clear();
+    const ArchiveEntry* found = EntryToRead(name, startIndex);
+    if (!found)
         return false;
-    }
-    const ArchiveEntry* found = nullptr;
-    for (std::size_t i = startIndex; i < entries.size(); ++i) {
-        if (entries[i].name == name) {
-            found = &entries[i];
-            break;
-        }
-    }
-    if (!found) {
-        fail(Unavailable, "file not found");
-        return false;
-    }
     if (!ReadAt(found->offset, found->size, out))
         return false;
     if (Checksum(out.data(), out.size()) != found->checksum) {
@@ -278,25 +279,9 @@ bool ProjectArchiveFile::ReadFile(const std::string& name, ByteVector& out, std:
 
 bool ProjectArchiveFile::ReadFileBlocks(const std::string& name, std::size_t startIndex, const BlockSink& sink)
 {
-    if (!isOpen) {
-        fail(Unavailable, "reading file from unopened archive");
+    const ArchiveEntry* found = EntryToRead(name, startIndex);
+    if (!found)
         return false;
-    }
-    if (name.empty()) {
-        fail(Refused, "cannot read file with an empty name");
-        return false;
-    }
-    const ArchiveEntry* found = nullptr;
-    for (std::size_t i = startIndex; i < entries.size(); ++i) {
-        if (entries[i].name == name) {
-            found = &entries[i];
-            break;
-        }
-    }
-    if (!found) {
-        fail(Unavailable, "file not found");
-        return false;
-    }
     const ArchiveEntry entry = *found;
     Crc32 sum;
     ByteVector block;

@@ -131,6 +131,8 @@ private:
     void fail(int code, std::string text);
     // Whether a file of this name may be added now; false with the reason recorded when not.
     bool CanAdd(const std::string& name, bool skipDuplicateCheck);
+    // The entry of this name from startIndex on, to be read; null with the reason recorded when there is none.
+    const ArchiveEntry* EntryToRead(const std::string& name, std::size_t startIndex);
     bool fileSize(std::uint64_t& size);
 };
 

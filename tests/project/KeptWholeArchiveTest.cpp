@@ -27,6 +27,17 @@ namespace {
 
 using KeptWholeTest = projecttest::StorageTest;
 
+// Opens the directory at `path` kept whole with a folder "car" holding "car.mlr"; the folder, or null when any of
+// it fails.
+ProjectFolder* OpenCarKeptWhole(ProjectDirectory& directory, const std::string& path)
+{
+    if (!directory.Open(path, 2))
+        return nullptr;
+    directory.KeepWhole();
+    ProjectFolder* folder = directory.AddFolder("car") ? directory.GetFolder("car") : nullptr;
+    return folder && folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}) ? folder : nullptr;
+}
+
 // The live entries of the archive file at `path` with their bytes, read as a fresh opening reads them; empty
 // with `opened` false when it does not open.
 struct Read {
@@ -191,12 +202,8 @@ TEST_F(KeptWholeTest, FramesAndFilesReachTheFileAsTheyAreWritten)
 {
     const std::string path = at("vdCache_2026.01.01-00.00.00.bin");
     ProjectDirectory directory;
-    ASSERT_TRUE(directory.Open(path, 2));
-    directory.KeepWhole();
-    ASSERT_TRUE(directory.AddFolder("car"));
-    ProjectFolder* folder = directory.GetFolder("car");
+    ProjectFolder* folder = OpenCarKeptWhole(directory, path);
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}));
     ASSERT_TRUE(folder->WriteProjectInfo("car.mlr", true));
 
     const auto copyHolds = [&](std::size_t frames, const std::string& info) {
@@ -260,12 +267,8 @@ TEST_F(KeptWholeTest, ACommittedFileOverSeveralBlocksIsWholeAndADamagedOneLeaves
 {
     const std::string path = at("vdCache_2026.01.01-00.00.00.bin");
     ProjectDirectory directory;
-    ASSERT_TRUE(directory.Open(path, 2));
-    directory.KeepWhole();
-    ASSERT_TRUE(directory.AddFolder("car"));
-    ProjectFolder* folder = directory.GetFolder("car");
+    ProjectFolder* folder = OpenCarKeptWhole(directory, path);
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}));
     ASSERT_TRUE(directory.Commit());
     const std::string before = readFile(path);
 
@@ -300,12 +303,8 @@ TEST_F(KeptWholeTest, ADiskThatFillsWithinACommittedFileLeavesTheFileAsItWas)
 {
     const std::string path = at("vdCache_2026.01.01-00.00.00.bin");
     ProjectDirectory directory;
-    ASSERT_TRUE(directory.Open(path, 2));
-    directory.KeepWhole();
-    ASSERT_TRUE(directory.AddFolder("car"));
-    ProjectFolder* folder = directory.GetFolder("car");
+    ProjectFolder* folder = OpenCarKeptWhole(directory, path);
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(folder->AddFiles({{"car.mlr", Bytes("body b = body();\n")}}));
     ASSERT_TRUE(directory.Commit());
     const std::string before = readFile(path);
 

@@ -123,6 +123,16 @@ protected:
         return solved;
     }
 
+    // The statics of `text` and the run after it, recording "x": the run's frames (over a thousand) start at `rest`
+    // and end at `span`.
+    void RunFromTheRest(const std::string& text, double rest, double span)
+    {
+        ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
+        ASSERT_GT(frames.values.size(), 1000u);
+        EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
+        EXPECT_NEAR(frames.times.back(), span, 1e-9);
+    }
+
     // Whether (group, code) was logged.
     static bool WasLogged(int group, int code)
     {
@@ -929,11 +939,8 @@ TEST_F(ElementsByHand, RampAfterAFrictionHeldEquilibriumDeformsTheContactFromIts
                                          "sensor push = time * 2 [N/s];\n"
                                          "force P = force(slider, centre, ex, push, list());\n") +
         "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
-    ASSERT_GT(frames.values.size(), 1000u);
     const double rest = -weight / k;
-    EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
-    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(RunFromTheRest(text, rest, 0.5));
     for (std::size_t i = 1; i < frames.values.size(); i += 10) {
         const double t = frames.times[i];
         EXPECT_NEAR(frames.values[i][0], rest + r / k * (t - std::sin(w * t) / w), 1e-9) << t;
@@ -983,11 +990,8 @@ TEST_F(ElementsByHand, ARunAfterAFrictionHeldEquilibriumSlipsWhereItsFrictionFal
     const std::string text = SlopeText(std::string(sliding) +
                                        "force F = transFrict(slider, centre, base, ex, Fs, 1e4 [N/m], 0 [N s/m]);\n") +
                              "command run = constRK4(0.1 [s], 1e-5 [s]);\n";
-    ASSERT_TRUE(StaticsThenRun(text, {"x"})) << Messages();
-    ASSERT_GT(frames.values.size(), 1000u);
     const double rest = -pull / k;
-    EXPECT_NEAR(frames.values.front()[0], rest, 1e-9);
-    EXPECT_NEAR(frames.times.back(), 0.1, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(RunFromTheRest(text, rest, 0.1));
     for (std::size_t i = 1; i < frames.values.size(); i += 100) {
         const double t = frames.times[i];
         EXPECT_NEAR(frames.values[i][0], rest - pull * t * t / 2, 1e-6) << t;

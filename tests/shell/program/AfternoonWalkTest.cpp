@@ -77,12 +77,6 @@ std::string Number(double value)
     return text;
 }
 
-dmsPassport* Object(const char* name)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    return store && store->Root() ? store->Root()->FindChild(name) : nullptr;
-}
-
 // The period of the monitored sensor's swing: the mean time between its upward passes of the middle value (linear
 // between frames); -1 without two passes.
 double MonitoredPeriod(vdmon::MonitorWindow& window, double middle)
@@ -229,25 +223,6 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
             faults.push_back(std::string(name) + " is not in the model");
         return made;
     };
-    // The body worker that opens on a new body: the objects the body carries picked into it.
-    const auto carry = [&](const char* body, const std::vector<const char*>& carried) {
-        vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
-        if (!worker) {
-            vddesk::OpenBodyWorkerDialog(Object(body));
-            worker = vddesk::BodyWorkerDialog::Instance();
-        }
-        if (!worker) {
-            faults.push_back(std::string("no body worker for ") + body);
-            return;
-        }
-        CheckFits(std::string("the body worker on ") + body, faults);
-        worker->SelectBody(Object(body));
-        for (const char* name : carried)
-            if (!worker->Pick(Object(name)))
-                faults.push_back(std::string("the body worker did not put ") + name + " on " + body);
-        worker->close();
-        QApplication::processEvents();
-    };
     // The run of the command from its object menu; its lines.
     const auto run = [&](const std::string& when) {
         steps.push_back("run " + when);
@@ -313,9 +288,9 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
              {{0, "1e-3 [kg m2]"}, {1, "1e-3 [kg m2]"}, {2, "1e-3 [kg m2]"}});
         make(typecode::dmsMIC, "massNode", "bob", {{0, "cm"}, {1, "1 [kg]"}, {2, "inertia"}});
         make(typecode::BODY, "body", "base", {});
-        carry("base", {"pivot", "anchor", "side"});
+        CarryOnBody("base", {"pivot", "anchor", "side"}, faults);
         make(typecode::BODY, "body", "arm", {});
-        carry("arm", {"centre", "cm", "bob", "rodDir"});
+        CarryOnBody("arm", {"centre", "cm", "bob", "rodDir"}, faults);
         make(typecode::JOINT, "rotational", "hinge", {{0, "base"}, {1, "arm"}, {2, "pivot"}, {3, "axis"}});
         make(typecode::FORCE, "spring", "holder",
              {{0, "base"}, {1, "anchor"}, {2, "arm"}, {3, "centre"}, {4, "10 [N/m]"}, {6, "5 [m]"}});

@@ -136,12 +136,6 @@ std::string ReadAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-dmsPassport* Object(const char* name)
-{
-    dmsObjectStore* store = dmsObjectStore::Current();
-    return store && store->Root() ? store->Root()->FindChild(name) : nullptr;
-}
-
 // The value a board shows for the sensor: a row is the name, blanks, the value, a blank and the unit.
 double BoardValue(const std::string& sensor)
 {
@@ -520,25 +514,6 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
             faults.push_back(std::string(name) + " is not in the model");
         return made;
     };
-    // The body worker that opens on a new body: the objects the body carries picked into it.
-    const auto carry = [&](const char* body, const std::vector<const char*>& carried) {
-        vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
-        if (!worker) {
-            vddesk::OpenBodyWorkerDialog(Object(body));
-            worker = vddesk::BodyWorkerDialog::Instance();
-        }
-        if (!worker) {
-            faults.push_back(std::string("no body worker for ") + body);
-            return;
-        }
-        CheckFits(std::string("the body worker on ") + body, faults);
-        worker->SelectBody(Object(body));
-        for (const char* name : carried)
-            if (!worker->Pick(Object(name)))
-                faults.push_back(std::string("the body worker did not put ") + name + " on " + body);
-        worker->close();
-        QApplication::processEvents();
-    };
     const auto pictures = [&](const std::string& step) {
         vdFrameWindow* frame = vdFrameWindow::instance();
         frame->resize(1920, 1050);
@@ -627,7 +602,7 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
             make(typecode::dmsMIC, "massNode", mass, {{0, node}, {1, "1 [kg]"}, {2, "rod"}});
             make(typecode::BODY, "body", body, {});
             carried.insert(carried.end(), {centre, node, mass});
-            carry(body, carried);
+            CarryOnBody(body, carried, faults);
         };
         point("A", 0, 0);
         point("D", kGround, 0);
@@ -643,7 +618,7 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
         vector("crankDir", "0.6", "0", "0.8");
         make(typecode::TENSOR, "mainTensor", "rod", {{0, "0.05 [kg m2]"}, {1, "0.05 [kg m2]"}, {2, "0.05 [kg m2]"}});
         make(typecode::BODY, "body", "base", {});
-        carry("base", {"A", "D", "axis", "ex"});
+        CarryOnBody("base", {"A", "D", "axis", "ex"}, faults);
         link("crank", "crankCentre", "crankCm", "crankMass", {"B", "crankDir"});
         link("coupler", "couplerCentre", "couplerCm", "couplerMass", {"C"});
         link("rocker", "rockerCentre", "rockerCm", "rockerMass", {"up"});

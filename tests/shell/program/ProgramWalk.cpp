@@ -43,9 +43,11 @@
 #include "base/VisualSettings.h"
 #include "graphics/OSGViewport.h"
 #include "model/commands/RunServices.h"
+#include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/desktop/BodyWorker.h"
 #include "shell/CommandLine.h"
 #include "shell/editors/MainWindow.h"
 #include "shell/editors/NotepadHost.h"
@@ -595,6 +597,32 @@ dmsPassport* LastCommandOf(int method)
         if (object && object->MethodCode() == method)
             found = object;
     return found;
+}
+
+dmsPassport* Object(const char* name)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    return store && store->Root() ? store->Root()->FindChild(name) : nullptr;
+}
+
+void CarryOnBody(const char* body, const std::vector<const char*>& carried, std::vector<std::string>& faults)
+{
+    vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+    if (!worker) {
+        vddesk::OpenBodyWorkerDialog(Object(body));
+        worker = vddesk::BodyWorkerDialog::Instance();
+    }
+    if (!worker) {
+        faults.push_back(std::string("no body worker for ") + body);
+        return;
+    }
+    CheckFits(std::string("the body worker on ") + body, faults);
+    worker->SelectBody(Object(body));
+    for (const char* name : carried)
+        if (!worker->Pick(Object(name)))
+            faults.push_back(std::string("the body worker did not put ") + name + " on " + body);
+    worker->close();
+    QApplication::processEvents();
 }
 
 }  // namespace program_walk

@@ -108,6 +108,13 @@ void EndSession(int code, const std::vector<std::string>& faults, const std::vec
 // a fault, said with the moment given.
 void CheckFits(const std::string& when, std::vector<std::string>& faults);
 
+// The object of this name in the current model's root; null when there is none.
+dmsPassport* Object(const char* name);
+
+// The body worker that opens on a new body (opened on it when not shown): the objects the body carries picked into
+// it. What it does not take, and a worker too big for the screen, add faults.
+void CarryOnBody(const char* body, const std::vector<const char*>& carried, std::vector<std::string>& faults);
+
 // Every shown window fits the primary screen's available area, its frame included; each that does not adds a
 // fault, said with the moment given.
 void CheckFitsTheScreen(const std::string& when, std::vector<std::string>& faults);
