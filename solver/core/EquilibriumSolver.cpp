@@ -71,6 +71,18 @@ private:
 
 bool ModelTimeAtRest() { return timeAtRest.load(std::memory_order_relaxed); }
 
+namespace {
+
+std::atomic<bool> restBeingChecked{false};
+
+}  // namespace
+
+bool ModelRestBeingChecked() { return restBeingChecked.load(std::memory_order_relaxed); }
+
+RestCheckScope::RestCheckScope() : was_(restBeingChecked.exchange(true)) {}
+
+RestCheckScope::~RestCheckScope() { restBeingChecked = was_; }
+
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
     : kernel_(kernel), atoms_(std::move(atoms))
 {
