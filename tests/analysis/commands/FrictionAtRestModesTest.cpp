@@ -18,8 +18,8 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
+#include "model/variables/dmsSensor.h"
 #include "project/ActiveProjectFile.h"
-#include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -85,6 +85,39 @@ std::string Block(double deg, double k, double kf, double mu)
            "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
 }
 
+// A disc (Izz = 0.01 kg m²) on a hinge about z, turned by a moment M0 against a rotary spring of kt and a friction
+// contact of angular stiffness kf and sliding moment Ms in the hinge (k_r = 1); the same commands on its angle.
+std::string Disc(double M0, double kt, double kf, double Ms)
+{
+    return "body base = body();\n"
+           "body disc = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector axis = vector(0, 0, 1);\n"
+           "body base < (pivot, axis);\n"
+           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body disc < (cm, m);\n"
+           "joint hinge = rotational(base, disc, pivot, axis);\n"
+           "sensor x = hinge.gamma;\n"
+           "scalar M0 = " +
+           Num(M0) +
+           " [N m];\n"
+           "force P = moment(disc, pivot, axis, M0, list());\n"
+           "sensor Ms = " +
+           Num(Ms) +
+           " [N m];\n"
+           "force F = rotFrict(disc, pivot, base, axis, Ms, " +
+           Num(kf) +
+           " [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+           "force K = springRotary(base, pivot, axis, disc, pivot, " +
+           Num(kt) +
+           " [N m/rad]);\n"
+           "set ground = base;\n"
+           "command modes = normalModes();\n"
+           "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
+}
+
 class FrictionAtRest : public CommandTest {
 protected:
     void SetUp() override
@@ -101,6 +134,50 @@ protected:
         SetActiveProjectFileSource(nullptr);
         CommandTest::TearDown();
     }
+    // Reads the text, solves its statics (which holds the body `rest` on from the `start` of the sensor x, or fails
+    // with the friction's message and leaves it at the start), then has the normal modes (twice) and the response of x
+    // at 1 and 3 Hz: the one mode at ω, and the amplitudes `load` / |stiffness − inertia ω²| (none when held, at rest).
+    void Check(const std::string& text, bool holds, double start, double rest, double w, double load, double stiffness,
+               double inertia)
+    {
+        SetUp();
+        ASSERT_EQ(Read(text), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        ASSERT_TRUE(modes && modes->Verify() && vib && vib->Verify() && statics && x) << Last();
+        QuietServices services;
+        SetRunServices(&services);
+        const std::uint64_t before = messageCount();
+        const bool rested = statics->Execute();
+        SetRunServices(nullptr);
+        ASSERT_EQ(rested, holds) << Last();
+        double at = NAN;
+        ASSERT_TRUE(x->CurrentValue(at));
+        EXPECT_NEAR(at, start + (holds ? rest : 0.0), 1e-9);
+        if (!holds) {
+            EXPECT_TRUE(Logs("E: Невозможно рассчитать силовой элемент < F >", before)) << Last();
+            EXPECT_TRUE(Logs("E: Не удалось обеспечить равновесное состояние механизма", before)) << Last();
+        }
+        // Twice, so that the first analysis leaves the state the second sees as it found it.
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(modes->Execute()) << pass << ": " << Last();
+            ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->undampedFrequencies[0], w / (2 * std::numbers::pi), 1e-6 * w) << pass;
+        }
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double wi = 2 * std::numbers::pi * vib->frequencies[i];
+            const double expected = holds ? 0.0 : load / std::abs(stiffness - inertia * wi * wi);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], expected, 1e-6 * expected + 1e-12) << vib->frequencies[i];
+        }
+        TearDown();
+    }
+
     // Whether a message from the first one on holds the text.
     static bool Logs(const std::string& text, std::uint64_t first)
     {
@@ -124,43 +201,19 @@ TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldBlock)
         SCOPED_TRACE(deg);
         const double phi = deg * std::numbers::pi / 180, load = m * kGravity * std::sin(phi);
         const bool holds = kf / (k + kf) * std::tan(phi) <= mu;
-        SetUp();
-        ASSERT_EQ(Read(Block(deg, k, kf, mu)), 0) << Last();
-        ASSERT_TRUE(store->FixModel()) << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        const auto* slider = dynamic_cast<const Part*>(store->FindByName("slider"));
-        ASSERT_TRUE(modes && modes->Verify() && vib && vib->Verify() && statics && slider) << Last();
-        QuietServices services;
-        SetRunServices(&services);
-        const std::uint64_t before = messageCount();
-        const bool rested = statics->Execute();
-        SetRunServices(nullptr);
-        ASSERT_EQ(rested, holds) << Last();
-        if (holds) {
-            EXPECT_NEAR(slider->globalFrame().origin.x, load / (k + kf), 1e-9);
-        } else {
-            EXPECT_TRUE(Logs("E: Невозможно рассчитать силовой элемент < F >", before)) << Last();
-            EXPECT_TRUE(Logs("E: Не удалось обеспечить равновесное состояние механизма", before)) << Last();
-            EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-12);
-        }
-        const double w = std::sqrt((holds ? k + kf : k) / m);
-        // Twice, so that the first analysis leaves the state the second sees as it found it.
-        for (int pass = 0; pass < 2; ++pass) {
-            ASSERT_TRUE(modes->Execute()) << pass << ": " << Last();
-            ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
-            EXPECT_NEAR(modes->undampedFrequencies[0], w / (2 * std::numbers::pi), 1e-6 * w) << pass;
-        }
-        ASSERT_TRUE(vib->Execute()) << Last();
-        ASSERT_EQ(vib->response.size(), 2u);
-        for (std::size_t i = 0; i < 2; ++i) {
-            const double wi = 2 * std::numbers::pi * vib->frequencies[i];
-            // Held, the block is at rest and nothing drives it.
-            const double expected = holds ? 0.0 : load / std::abs(k - m * wi * wi);
-            ASSERT_EQ(vib->response[i].size(), 1u);
-            EXPECT_NEAR(vib->response[i][0], expected, 1e-6 * expected + 1e-12) << vib->frequencies[i];
-        }
-        TearDown();
+        Check(Block(deg, k, kf, mu), holds, 0.5, load / (k + kf), std::sqrt((holds ? k + kf : k) / m), load, k, m);
+    }
+}
+
+// The disc turned by M0 against kt = 1 N m/rad and the hinge's friction kf = 10 N m/rad, Ms = 0.04 N m: the statics
+// rests it at M0 / (kt + kf) with the friction taking kf / (kt + kf) M0, held up to M0 = 0.044 N m; held it swings at
+// ω² = (kt + kf) / J, past the limit at kt / J under the load M0.
+TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldHinge)
+{
+    const double kt = 1, kf = 10, Ms = 0.04, J = 0.01;
+    for (const double M0 : {0.02, 0.0439, 0.05}) {
+        SCOPED_TRACE(M0);
+        const bool holds = kf / (kt + kf) * M0 <= Ms;
+        Check(Disc(M0, kt, kf, Ms), holds, 0, M0 / (kt + kf), std::sqrt((holds ? kt + kf : kt) / J), M0, kt, J);
     }
 }
