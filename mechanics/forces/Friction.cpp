@@ -48,16 +48,27 @@ double dmsCalcFriction::Now() { return currentModelTime; }
 
 double dmsCalcFriction::CurrentDeformation(double velocity) const
 {
-    if (!resting && !ModelTimeAtRest())
+    auto* self = const_cast<dmsCalcFriction*>(this);
+    const bool solving = ModelTimeAtRest();
+    // An equilibrium that ended without its rest checked found none and put the bodies back: the contact is
+    // the one it had before, its deformation untouched.
+    if (resting && !restHeld && !solving && !ModelRestBeingChecked())
+        self->resting = false;
+    if (!resting && !solving)
         return deformation + (Now() - previousTime) * (velocity + previousVelocity) / 2;
     // Time stands still in an equilibrium and no velocity integrates to anything: the solver's own moves of
-    // the bodies deform the stuck contact. The displacement it starts from is taken at its first evaluation.
+    // the bodies deform the stuck contact. The displacement it starts from is taken at its first evaluation;
+    // a further equilibrium goes on from the rest an earlier one held.
     double u = 0;
     RelativeDisplacement(u);
     if (!resting) {
-        auto* self = const_cast<dmsCalcFriction*>(this);
         self->resting = true;
+        self->restHeld = false;
         self->restDisplacement = u;
+    } else if (solving && restHeld) {
+        self->deformation += u - restDisplacement;
+        self->restDisplacement = u;
+        self->restHeld = false;
     }
     return deformation + (u - restDisplacement);
 }
@@ -94,6 +105,7 @@ bool dmsCalcFriction::Reset()
     previousVelocity = 0;
     previousTime = Now();
     resting = false;
+    restHeld = false;
     return true;
 }
 
@@ -122,17 +134,28 @@ bool dmsCalcFriction::Force(double& f) const
         f = e;
         return true;
     }
-    if (resting && std::abs(e) - (slipping ? fs : staticFactor * fs) > kSlack) {
-        // The equilibrium's rest needs more than the friction gives: none holds the bodies there.
-        restRefused = true;
-        return false;
+    auto* self = const_cast<dmsCalcFriction*>(this);
+    if (resting && ModelRestBeingChecked()) {
+        if (std::abs(e) - (slipping ? fs : staticFactor * fs) > kSlack) {
+            // The equilibrium's rest needs more than the friction gives: none holds the bodies there. The
+            // equilibrium fails and puts the bodies back, and the contact is left as it was before it.
+            self->resting = false;
+            restRefused = true;
+            return false;
+        }
+        self->restHeld = true;
+        self->restTime = Now();
     }
-    if (slipping) {
+    // The rest held, the model's time where the equilibrium left it: the contact sticks as a spring does, and
+    // the analyses about that rest (which move the bodies a little off it) take its stiffness however close to
+    // the friction's limit the rest lies. A run moves the time on, and the law limits the force again.
+    const bool held = resting && restHeld && Now() == restTime;
+    if (slipping && !held) {
         f = Limited(e, fs);
         return true;
     }
     const double m = staticFactor * fs;
-    f = Limited(e, m);
+    f = held ? e : Limited(e, m);
     if (dampingOn) {
         double u = -damping * v;
         if (limitOn) {
@@ -142,7 +165,7 @@ bool dmsCalcFriction::Force(double& f) const
             else
                 u = x <= kSlack ? 100 * damping * v * (x / lim + 0.8) : -100 * damping * v * (x / lim - 0.8);
         }
-        f = Limited(f + Limited(u, m), m);
+        f = held ? f + u : Limited(f + Limited(u, m), m);
     }
     return true;
 }
@@ -276,6 +299,7 @@ bool dmsCalcFriction::ReadFrictionState(const std::vector<std::uint8_t>& buffer,
     previousVelocity = values[1];
     previousTime = values[2];
     resting = false;
+    restHeld = false;
     offset += kBytes;
     return true;
 }

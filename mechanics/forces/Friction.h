@@ -7,6 +7,9 @@
 // While a static equilibrium is solved time stands still and no step is taken: there the deformation
 // follows the relative displacement the solver moves the bodies through, from the deformation the
 // contact had when the solve first evaluated it, and a run after the equilibrium goes on from there.
+// Until then, and while the model's time stands where the equilibrium left it, the contact it held is the
+// spring of its stiffness (an analysis about that rest linearises it so); one that ended without a rest
+// leaves the contact as it was.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +39,9 @@ public:
     bool Reset();
     // The friction force (or moment) for the current state; false with a message when the sliding
     // friction cannot be read or is negative. In an equilibrium the elastic force of the deformation
-    // alone; after one, false with restRefused set and nothing said when the rest it reached needs
-    // more than the friction's limit (k_r F_s sticking, F_s slipping).
+    // alone; while the rest it reached is checked, false with restRefused set and nothing said when that
+    // rest needs more than the friction's limit (k_r F_s sticking, F_s slipping). A rest held gives the
+    // elastic (and damping) force without the limit until the model's time moves on.
     bool Force(double& f) const;
 
     dmsBaseVariable* characteristic = nullptr;
@@ -56,6 +60,9 @@ public:
     // state): the deformation is then `deformation` plus the relative displacement since restDisplacement.
     bool resting = false;
     double restDisplacement = 0;
+    // Set when the check after the equilibrium found its rest held, at the model time restTime.
+    bool restHeld = false;
+    double restTime = 0;
     // Set by the last Force that refused an equilibrium's rest.
     mutable bool restRefused = false;
 

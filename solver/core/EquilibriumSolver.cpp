@@ -71,6 +71,18 @@ private:
 
 bool ModelTimeAtRest() { return timeAtRest.load(std::memory_order_relaxed); }
 
+namespace {
+
+std::atomic<bool> restBeingChecked{false};
+
+}  // namespace
+
+bool ModelRestBeingChecked() { return restBeingChecked.load(std::memory_order_relaxed); }
+
+RestCheckScope::RestCheckScope() : was_(restBeingChecked.exchange(true)) {}
+
+RestCheckScope::~RestCheckScope() { restBeingChecked = was_; }
+
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
     : kernel_(kernel), atoms_(std::move(atoms))
 {
@@ -486,8 +498,14 @@ bool EquilibriumSolver::Receding(const Eigen::MatrixXd& K, const Eigen::VectorXd
                                  const std::vector<double>& lengths,
                                  const std::vector<Eigen::VectorXd>& forcesBefore) const
 {
+    // Only directions whose stiffness is lost in the rounding of the tangent count as having none. The tangent is a
+    // central difference of step differenceStep over places of a metre: its entries are rounded to about
+    // ε · 1 m / step of the largest (a spin about the line of a pivot and the centre of mass shows 4e-12 of it). A
+    // fading load beside a stiff spring has a stiffness far below the spring's yet well above that (2e-9 of it for
+    // a push of 10 N / (1 + x)² some 400 m out beside 100 N/m), and its steps are followed all the same.
     Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> qr(K);
-    qr.setThreshold(1e-8);
+    const double rounding = static_cast<double>(K.rows()) * std::numeric_limits<double>::epsilon() / differenceStep;
+    qr.setThreshold(std::min(1e-8, rounding));
     const Eigen::VectorXd remaining = nullSpace * qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
     if (!remaining.allFinite() || WithinRounding(remaining))
         return false;

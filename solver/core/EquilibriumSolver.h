@@ -260,3 +260,19 @@ private:
 // a law of time (a motion driven by time) holds its value at the current time and has no rate, so that the
 // velocity projection leaves the mechanism at rest.
 bool ModelTimeAtRest();
+
+// True while the rest an equilibrium reached is held against the laws that hold one only within a limit (a friction
+// contact within its static friction): only then does such a law refuse a rest past its limit.
+bool ModelRestBeingChecked();
+
+// Marks the check of a rest reached for its lifetime (see ModelRestBeingChecked).
+class RestCheckScope {
+public:
+    RestCheckScope();
+    ~RestCheckScope();
+    RestCheckScope(const RestCheckScope&) = delete;
+    RestCheckScope& operator=(const RestCheckScope&) = delete;
+
+private:
+    bool was_;
+};

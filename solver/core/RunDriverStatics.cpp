@@ -29,6 +29,7 @@ private:
 // whose law holds a rest only within a limit (a friction contact within its static friction) refuses one past it.
 bool RestHeld(const CKernel& kernel)
 {
+    const RestCheckScope checking;
     for (VDCBase* o : kernel.ForceObjects())
         if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(o) && !o->ComputeForces()) {
             std::string name;

@@ -1341,3 +1341,45 @@ TEST_F(StaticsMechanisms, ADiscWoundByAMomentOfItsHingesAngleRestsAtThatTurnHowe
 }
 
 }  // namespace
+
+// The fading push of the slider above beside a second slider held by a stiff spring (k from 100 N/m to 1e8 N/m, 1 mm
+// from its rest): out where the push has fallen below the goal (some 400 m) its stiffness, 20 N / (1 m + x)³, is below
+// 1e-8 of the spring's, yet no rounding of the tangent accounts for it, and the slider has no rest as it has none
+// alone. A real spring of 0.5 N/m in its place brings it to its rest at 2 m beside any of them.
+TEST_F(StaticsMechanisms, AFadingPushBesideAStiffSpringStillHasNoRest)
+{
+    for (const char* stiffness : {"1e2", "1e5", "1e8"})
+        for (const bool fading : {true, false}) {
+            SCOPED_TRACE(std::string(stiffness) + (fading ? " fading" : " soft"));
+            std::string model =
+                "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                "vector ex = vector(1, 0, 0);\nbody base < (O, ex);\n"
+                "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                "function stiff(d[m]) = -" +
+                std::string(stiffness) + " [N/m] * (#d - 1e-3 [m]);\nfunction push(d[m]) = " +
+                (fading ? "10 [N] / ((1 [m] + #d) * (1 [m] + #d) / (1 [m2]))" : "-0.5 [N/m] * (#d - 2 [m])") + ";\n";
+            for (const std::string n : {"stiffSlider", "slider"})
+                model += "body " + n + " = body();\npoint C" + n + " = point(0 [m], 0 [m], 0 [m]);\nnode cm" + n +
+                         " = node(C" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + n + " = massNode(cm" + n +
+                         ", 1 [kg], inertia);\nbody " + n + " < (C" + n + ", cm" + n + ", m" + n + ");\njoint j" + n +
+                         " = translational(base, " + n + ", C" + n + ", ex);\nsensor x" + n +
+                         " = bodyDisplacement(base, O, ex, " + n + ", C" + n + ");\nforce F" + n + " = force(" + n +
+                         ", C" + n + ", ex, " + (n == "slider" ? "push" : "stiff") + ", list(x" + n + "));\n";
+            ASSERT_TRUE(Load(model + "set ground = base;\n")) << Last();
+            std::vector<Vector3> at;
+            const bool rested = Statics({{"stiffSlider", {0, 0, 0}}, {"slider", {0, 0, 0}}}, at);
+            if (fading) {
+                EXPECT_FALSE(rested) << "rest at " << at[1].x << " m";
+                EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не "
+                                      "уравновешены ни связями, ни упругими элементами"))
+                    << Last();
+                EXPECT_EQ(frames.frames, 0);
+                EXPECT_NEAR(at[1].x, 0, 1e-12);
+            } else {
+                ASSERT_TRUE(rested) << Last();
+                EXPECT_NEAR(at[0].x, 1e-3, 1e-9);
+                EXPECT_NEAR(at[1].x, 2, 1e-4 / 0.5);
+            }
+            store->ReleaseModel();
+        }
+}

@@ -1,0 +1,219 @@
+// Normal modes and the vibration response of a block on an incline held by dry friction, after the statics
+// that holds it or refuses to: the analyses linearise the system the statics left. The 1 kg block slides along
+// the incline on a translational joint, a spring of k = 1000 N/m to the ground and a friction contact of
+// stiffness kf = 1e4 N/m (sliding friction μ m g cos φ, μ = 0.5, k_r = 1) share the load m g sin φ. The
+// statics rests them at x = m g sin φ / (k + kf) with the friction taking kf x: it holds while kf / (k + kf)
+// tan φ ≤ μ, that is up to φ = atan(0.55) = 28.81°. Held, the block swings on both springs, ω² = (k + kf) / m;
+// past the limit the statics fails, says so and leaves the block where it was, and there the friction's
+// deformation does not follow a move of the block (it is integrated over a run's steps), so ω² = k / m and the
+// load m g sin φ drives the response |x| = m g sin φ / (k − m ω²).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "model/commands/RunServices.h"
+#include "model/variables/dmsSensor.h"
+#include "project/ActiveProjectFile.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kGravity = 9.80665;
+
+std::string Num(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// A frame that records nothing.
+struct QuietServices : RunServices {
+    bool ConfirmRunMethod(dmsCommand&) override { return true; }
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    bool RecordFrame() override { return true; }
+};
+
+std::string& ProjectFile()
+{
+    static std::string file;
+    return file;
+}
+
+// The block on the incline of `deg` degrees, its friction contact F and spring K, the normal modes "modes" and the
+// response "vib" of its travel x at 1 and 3 Hz.
+std::string Block(double deg, double k, double kf, double mu)
+{
+    const double phi = deg * std::numbers::pi / 180, m = 1;
+    return "body base = body();\n"
+           "body slider = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "body base < (anchor, ex);\n"
+           "point centre = point(0.5 [m], 0 [m], 0 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body slider < (centre, cm, m);\n"
+           "joint slide = translational(base, slider, centre, ex);\n"
+           "vector slope = vector(" +
+           Num(std::sin(phi)) + ", 0, " + Num(-std::cos(phi)) +
+           ");\n"
+           "gravity earth = parallel(slope);\n"
+           "sensor Fs = " +
+           Num(mu * m * kGravity * std::cos(phi)) +
+           " [N];\n"
+           "force F = transFrict(slider, centre, base, ex, Fs, " +
+           Num(kf) +
+           " [N/m], 0 [N s/m], k_r = 1);\n"
+           "force K = springTrans(base, anchor, ex, slider, centre, " +
+           Num(k) +
+           " [N/m], s01 = 0.5 [m]);\n"
+           "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+           "set ground = base;\n"
+           "command modes = normalModes();\n"
+           "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
+}
+
+// A disc (Izz = 0.01 kg m²) on a hinge about z, turned by a moment M0 against a rotary spring of kt and a friction
+// contact of angular stiffness kf and sliding moment Ms in the hinge (k_r = 1); the same commands on its angle.
+std::string Disc(double M0, double kt, double kf, double Ms)
+{
+    return "body base = body();\n"
+           "body disc = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector axis = vector(0, 0, 1);\n"
+           "body base < (pivot, axis);\n"
+           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body disc < (cm, m);\n"
+           "joint hinge = rotational(base, disc, pivot, axis);\n"
+           "sensor x = hinge.gamma;\n"
+           "scalar M0 = " +
+           Num(M0) +
+           " [N m];\n"
+           "force P = moment(disc, pivot, axis, M0, list());\n"
+           "sensor Ms = " +
+           Num(Ms) +
+           " [N m];\n"
+           "force F = rotFrict(disc, pivot, base, axis, Ms, " +
+           Num(kf) +
+           " [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+           "force K = springRotary(base, pivot, axis, disc, pivot, " +
+           Num(kt) +
+           " [N m/rad]);\n"
+           "set ground = base;\n"
+           "command modes = normalModes();\n"
+           "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
+}
+
+class FrictionAtRest : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        fs::create_directories(tmp.path() / "project");
+        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
+        SetActiveProjectFileSource(+[] { return ProjectFile(); });
+    }
+    void TearDown() override
+    {
+        if (store && store->runDriver)
+            store->ReleaseModel();
+        SetActiveProjectFileSource(nullptr);
+        CommandTest::TearDown();
+    }
+    // Reads the text, solves its statics (which holds the body `rest` on from the `start` of the sensor x, or fails
+    // with the friction's message and leaves it at the start), then has the normal modes (twice) and the response of x
+    // at 1 and 3 Hz: the one mode at ω, and the amplitudes `load` / |stiffness − inertia ω²| (none when held, at rest).
+    void Check(const std::string& text, bool holds, double start, double rest, double w, double load, double stiffness,
+               double inertia)
+    {
+        SetUp();
+        ASSERT_EQ(Read(text), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        ASSERT_TRUE(modes && modes->Verify() && vib && vib->Verify() && statics && x) << Last();
+        QuietServices services;
+        SetRunServices(&services);
+        const std::uint64_t before = messageCount();
+        const bool rested = statics->Execute();
+        SetRunServices(nullptr);
+        ASSERT_EQ(rested, holds) << Last();
+        double at = NAN;
+        ASSERT_TRUE(x->CurrentValue(at));
+        EXPECT_NEAR(at, start + (holds ? rest : 0.0), 1e-9);
+        if (!holds) {
+            EXPECT_TRUE(Logs("E: Невозможно рассчитать силовой элемент < F >", before)) << Last();
+            EXPECT_TRUE(Logs("E: Не удалось обеспечить равновесное состояние механизма", before)) << Last();
+        }
+        // Twice, so that the first analysis leaves the state the second sees as it found it.
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(modes->Execute()) << pass << ": " << Last();
+            ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+            EXPECT_NEAR(modes->undampedFrequencies[0], w / (2 * std::numbers::pi), 1e-6 * w) << pass;
+        }
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double wi = 2 * std::numbers::pi * vib->frequencies[i];
+            const double expected = holds ? 0.0 : load / std::abs(stiffness - inertia * wi * wi);
+            ASSERT_EQ(vib->response[i].size(), 1u);
+            EXPECT_NEAR(vib->response[i][0], expected, 1e-6 * expected + 1e-12) << vib->frequencies[i];
+        }
+        TearDown();
+    }
+
+    // Whether a message from the first one on holds the text.
+    static bool Logs(const std::string& text, std::uint64_t first)
+    {
+        const std::vector<std::string> logged = Logged();
+        for (std::size_t i = first; i < logged.size(); ++i)
+            if (logged[i].find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    mekvora::test::TempDir tmp;
+};
+
+}  // namespace
+
+TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldBlock)
+{
+    const double k = 1000, kf = 1e4, mu = 0.5, m = 1;
+    // 28.8° holds within 0.04 % of the limit: the force derivatives move the block by more than that.
+    for (const double deg : {20.0, 28.0, 28.8, 28.85, 35.0}) {
+        SCOPED_TRACE(deg);
+        const double phi = deg * std::numbers::pi / 180, load = m * kGravity * std::sin(phi);
+        const bool holds = kf / (k + kf) * std::tan(phi) <= mu;
+        Check(Block(deg, k, kf, mu), holds, 0.5, load / (k + kf), std::sqrt((holds ? k + kf : k) / m), load, k, m);
+    }
+}
+
+// The disc turned by M0 against kt = 1 N m/rad and the hinge's friction kf = 10 N m/rad, Ms = 0.04 N m: the statics
+// rests it at M0 / (kt + kf) with the friction taking kf / (kt + kf) M0, held up to M0 = 0.044 N m; held it swings at
+// ω² = (kt + kf) / J, past the limit at kt / J under the load M0.
+TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldHinge)
+{
+    const double kt = 1, kf = 10, Ms = 0.04, J = 0.01;
+    for (const double M0 : {0.02, 0.0439, 0.05}) {
+        SCOPED_TRACE(M0);
+        const bool holds = kf / (kt + kf) * M0 <= Ms;
+        Check(Disc(M0, kt, kf, Ms), holds, 0, M0 / (kt + kf), std::sqrt((holds ? kt + kf : kt) / J), M0, kt, J);
+    }
+}
