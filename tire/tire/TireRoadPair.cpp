@@ -583,10 +583,13 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     // Every element is met by one ray of this pair, so that the order of the rays leaves the elements as the
     // sectors' order would.
     // The rays below every listed sector's count (shortest) need no test against it: the pass in two versions.
-    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto fresh) __attribute__((always_inline))
+    // A layout of at most 64 rays (most layouts) gives each ray a bit of the sector's mask: that version of the
+    // pass knows it without a test for each hit.
+    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto fresh, auto masked)
+        __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
-            const std::uint64_t rayBit = j < 64 ? std::uint64_t{1} << j : 0;
+            const std::uint64_t rayBit = masked || j < 64 ? std::uint64_t{1} << j : 0;
             const Vector3 from0 = origins[j];
             const double rayReach = rayRadius(j);
             [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
@@ -739,7 +742,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 e.pairDepths[fresh ? 0 : pair] = t;
                 // One bit for most rays; beyond them the rays come in ascending order and kNone is the largest
                 // index: no branch on the first.
-                if (rayBit != 0) {
+                if (masked || rayBit != 0) {
                     listed.met |= rayBit;
                 } else {
                     listed.first = std::min(listed.first, j);
@@ -787,13 +790,20 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     };
     // The first pair's pass right after the reset (nothing touched since) meets only elements out of contact,
     // and its depths lie in the elements themselves.
-    if (pair == 0 && volume_.touchedSections.empty()) {
-        castRays(0, shortest, std::false_type{}, std::true_type{});
-        castRays(shortest, rays, std::true_type{}, std::true_type{});
-    } else {
-        castRays(0, shortest, std::false_type{}, std::false_type{});
-        castRays(shortest, rays, std::true_type{}, std::false_type{});
-    }
+    const auto castAll = [&](auto fresh) __attribute__((always_inline))
+    {
+        if (rays <= 64) {
+            castRays(0, shortest, std::false_type{}, fresh, std::true_type{});
+            castRays(shortest, rays, std::true_type{}, fresh, std::true_type{});
+        } else {
+            castRays(0, shortest, std::false_type{}, fresh, std::false_type{});
+            castRays(shortest, rays, std::true_type{}, fresh, std::false_type{});
+        }
+    };
+    if (pair == 0 && volume_.touchedSections.empty())
+        castAll(std::true_type{});
+    else
+        castAll(std::false_type{});
     for (std::size_t k = 0; k < listedCount; ++k) {
         const SectorRays& listed = listedSectors[k];
         if (listed.contacts != 0) {

@@ -704,6 +704,56 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
     EXPECT_EQ(evaluations, 120u);
 }
 
+// A tread of 70 segments, more rays than a sector's mask of 64 bits holds, pressed into a rough grid road as it
+// rolls: every element meets the road exactly where its own full ray does, the segments past the 64th included,
+// and each section's volume is the sum of its elements' own, so that its span holds all its elements in contact.
+TEST(EquivalentVolume, ATreadOfMoreThanSixtyFourSegmentsMeetsTheRoadWithEverySegment)
+{
+    MekvoraTireGeometry g;
+    g.width = 0.2;
+    g.freeRadius = 0.3;
+    g.seatRadius = 0.2;
+    g.profileRadius = 0.15;
+    g.segmentCount = 70;
+    g.build_segments();
+    ASSERT_EQ(g.segmentRadius.size(), 70u);
+    GridRoadWheel scene([](double x, double y) { return std::optional(Rough(x, y)); }, g);
+    ASSERT_TRUE(scene.built);
+    EquivalentVolume& volume = scene.volume;
+    for (int k = 0; k < 12; ++k) {
+        const ::testing::Message pose = ::testing::Message() << "step " << k;
+        scene.wheel.origin = {-0.2 + 0.011 * k, 0.01 * std::sin(0.5 * k), 0.255 + 0.004 * std::sin(0.9 * k)};
+        scene.wheel.axes = YawCamber(0.1 * std::sin(0.3 * k), 0.05 * std::cos(0.4 * k));
+        volume.reset();
+        scene.pair->Evaluate();
+        ASSERT_TRUE(scene.pair->nearRoad) << pose;
+        std::uint64_t beyondMask = 0;
+        ExpectElementsTakeTheirOwnRays(scene, g, pose,
+                                       [&](const VolumeElement& e, const Vector3&, const Vector3&, double) {
+                                           beyondMask += e.segmentIndex >= 64 ? 1 : 0;
+                                       });
+        EXPECT_GT(beyondMask, 10u) << pose;
+        ASSERT_TRUE(volume.update_contact()) << pose;
+        for (std::uint64_t c = 0; c < volume.sections.size(); ++c) {
+            const VolumeSection& s = volume.sections[c];
+            double expected = 0;
+            std::uint64_t count = 0;
+            for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                VolumeElement e = s.elements[j];
+                if (!e.inContact)
+                    continue;
+                e.update_volume(g.sectorAngle, g.segmentWidth, volume.sections, c, j, g.segmentLateral[j]);
+                expected += e.elementVolume;
+                ++count;
+            }
+            EXPECT_EQ(s.contactCount, count) << pose << ", sector " << c;
+            if (s.active) {
+                EXPECT_NEAR(s.volume, expected, 1e-12 * expected) << pose << ", sector " << c;
+            }
+        }
+    }
+}
+
 // A wheel pressed deep into a grid road of steep bumps, leaning and yawed, so that many of its rays leave the
 // road cell their upper end lies over before their lower end: every element's depth is exactly the one its own
 // full ray finds, those of the rays that meet the road before they leave their cell and after included.
