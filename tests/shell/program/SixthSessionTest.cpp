@@ -402,7 +402,9 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
             return;
         }
         CodeEditor& editor = *window->editor;
-        const std::string temp = Text(notepad::NotepadWindowOf(vdManager_5s::Current())->tempFilePath());
+        // The messages and the correction window name the project's file, the one opened and written in the
+        // editor, never the temporary copy the project reads the applied text from.
+        const std::string project = Text(notepad::NotepadWindowOf(vdManager_5s::Current())->projectPath());
         for (const Mistake& mistake : mistakes) {
             steps.push_back(mistake.name);
             // The line and column of the bad text in the editor's text (as the program writes the model).
@@ -416,12 +418,12 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
             const auto at = second ? text.lastIndexOf(mistake.bad) : text.indexOf(mistake.bad);
             const int line = int(text.left(at).count('\n')) + 1;
             const int column = int(at - (text.lastIndexOf('\n', at - 1) + 1)) + 1 + mistake.stop;
-            const std::string expected = std::string(mistake.message) + " (" + temp + " : строка - " +
+            const std::string expected = std::string(mistake.message) + " (" + project + " : строка - " +
                                          std::to_string(line) + ", колонка - " + std::to_string(column) + ")";
             const std::size_t from = log.size();
             const bool tooled = (&mistake - mistakes.data()) % 2 == 1;
             int corrections = 0, cursorLine = -1;
-            QString marked, markedLine;
+            QString marked, markedLine, title;
             user.answer = [&](QWidget& top) {
                 auto* correction = top.findChild<CodeEditor*>();
                 if (!correction) {
@@ -434,6 +436,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                     return;
                 }
                 CheckFits("the correction window", faults);
+                title = top.windowTitle();
                 cursorLine = correction->textCursor().blockNumber() + 1;
                 markedLine = correction->textCursor().block().text();
                 marked = markedText(*correction);
@@ -458,6 +461,9 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                          cursorLine, Text(marked).c_str(), lines.c_str());
             if (lines.find(expected) == std::string::npos)
                 faults.push_back(std::string(mistake.name) + ": the log does not say \"" + expected + "\":\n" + lines);
+            if (lines.find(".tmp") != std::string::npos || title != QStringLiteral("пружина.mlr"))
+                faults.push_back(std::string(mistake.name) + ": the correction window \"" + Text(title) +
+                                 "\" or the log names a file the user never saw:\n" + lines);
             if (second && lines.find("E: Повторное использование имени < ez >") == std::string::npos)
                 faults.push_back("the name used twice is not named: \n" + lines);
             if (corrections != 1 || cursorLine != line)
