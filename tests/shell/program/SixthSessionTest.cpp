@@ -875,3 +875,62 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
 }
+
+// Two sessions of the program in one process, and in each a second project opened from the file menu after the
+// first was closed: every run of 1000 s stopped after a moment is said to be stopped and keeps its frames from
+// 0 s to where it stopped. The end of the first session took the run services away and nothing gave them back:
+// the second session's runs went on the headless ones, took no typed length (the command's own 1 s), recorded
+// no frame and ended at once.
+TEST_F(SixthSession, ALaterSessionAndALaterProjectRunAsTheFirst)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = writeSpringMass(dir);
+    const fs::path other = dir.path() / "пружина-2.mlr";
+    fs::copy_file(model, other);
+    const std::string otherCore = projectstorage::PathToAnsi(other);
+    setFileChooserHook([&](std::string_view, std::string_view, int, std::string_view) { return otherCore; });
+    for (int session = 1; session <= 2; ++session) {
+        std::vector<std::string> log;
+        StartSession(log);
+        std::vector<std::string> faults;
+        std::vector<std::string> steps;
+        User user(true, true);
+        // Research mode, and a run of 1000 s stopped after a moment; what it said and kept.
+        const auto longRun = [&](vdFrameWindow& frame, const std::string& when) {
+            steps.push_back(when);
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            frame.OnFrameCommand(1201);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            QTimer::singleShot(300, [&frame] { frame.action(1212)->trigger(); });
+            const std::string lines = RunDynamicsFor(frame, QStringLiteral("1000"), log);
+            const Journal run = journal();
+            std::fprintf(stderr, "%s:\n%sframes %lld, %g .. %g s\n", when.c_str(), lines.c_str(), run.frames, run.first,
+                         run.last);
+            if (lines.find("I: Расчёт по команде comDynamics остановлен") == std::string::npos ||
+                !(run.frames > 1 && run.first == 0 && run.last > 0 && run.last < 1000))
+                faults.push_back(when + ": the run of 1000 s stopped after a moment kept " +
+                                 std::to_string(run.frames) + " frames up to " + std::to_string(run.last) +
+                                 " s and said:\n" + lines);
+        };
+        const auto walk = [&] {
+            vdFrameWindow* frame = FrameOnTheScreen();
+            const std::string said = "session " + std::to_string(session);
+            longRun(*frame, said + ", the first project");
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            frame->OnFrameCommand(1111);
+            QApplication::processEvents();
+            frame->OnFrameCommand(1101);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            if (!vdManager_5s::Current() || vdManager_5s::Current()->projectFileText != otherCore)
+                faults.push_back(said + ": the file menu did not open the second project");
+            else
+                longRun(*frame, said + ", the second project");
+            EndTheWalk(user, faults);
+        };
+        const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+        EndSession(code, faults, steps);
+    }
+    setFileChooserHook(nullptr);
+}
