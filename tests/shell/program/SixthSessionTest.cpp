@@ -759,9 +759,11 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
             faults.push_back("the optimisation found no optimum:\n" + lines);
         // The result table: a row per iteration, its number, k, the sensor (twice) and the step; the last row's k.
         double found = std::nan("");
+        std::string tableText;
         if (const auto at = lines.find(".tbl >"); at != std::string::npos) {
             const auto open = lines.rfind("< ", at);
-            std::istringstream rows(readAll(fs::path(lines.substr(open + 2, at + 4 - open - 2))));
+            tableText = readAll(fs::path(lines.substr(open + 2, at + 4 - open - 2)));
+            std::istringstream rows(tableText);
             for (std::string row; std::getline(rows, row);) {
                 std::istringstream fields(row);
                 int number = 0;
@@ -820,6 +822,9 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                         label = diagram->DiagramColumnLabel(1);
                     }
             std::fprintf(stderr, "the monitor's last k %.9g, its column \"%s\"\n", last, label.c_str());
+            // One unit text for the stiffness: the monitor's is the result table's, the model text's "[N/m]".
+            if (label != "[N/m]" || tableText.find("[N/m]") == std::string::npos)
+                faults.push_back("the monitor names k's unit \"" + label + "\", its result table does not say [N/m]");
             if (!(std::abs(last - kExpected) < 1e-3))
                 faults.push_back("the monitor of the optimisation's results ends at k = " + std::to_string(last) +
                                  " N/m, the closed form " + std::to_string(kExpected) + " N/m");
