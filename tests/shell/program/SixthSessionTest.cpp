@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -55,6 +56,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/OutputWindow.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/shell/program/ProgramWalk.h"
@@ -484,6 +486,35 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
         }
         framePictures(*frame, "mistakes", faults);
 
+        // A double click on the log's last message with a place (the name used twice, line 22) opens the model
+        // text editor with the place selected; the log stays where it was.
+        steps.push_back("to the place from the log");
+        if (QTextEdit* text = OutputWindow::instance() ? OutputWindow::instance()->textControl() : nullptr) {
+            const bool docked = OutputWindow::instance()->docked();
+            QTextBlock block = text->document()->lastBlock();
+            while (block.isValid() && !block.text().contains(QStringLiteral(" : строка - ")))
+                block = block.previous();
+            QTextCursor at(block);
+            at.movePosition(QTextCursor::NextWord);
+            text->setTextCursor(at);
+            text->ensureCursorVisible();
+            const QPoint point = text->cursorRect(at).center();
+            QTest::mouseDClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QApplication::processEvents();
+            MainWindow* shown = ShownTextEditor();
+            const QTextCursor place = shown ? shown->editor->textCursor() : QTextCursor();
+            std::fprintf(stderr, "to the place of \"%s\": line %d, \"%s\"\n", Text(block.text()).c_str(),
+                         place.blockNumber() + 1, Text(place.selectedText()).c_str());
+            if (!shown || place.blockNumber() + 1 != 22 || !place.hasSelection() ||
+                OutputWindow::instance()->docked() != docked)
+                faults.push_back("a double click on \"" + Text(block.text()) + "\" did not go to its place");
+            if (shown)
+                SavePicture(*shown, "sixth-session-log-place-editor", faults);
+            framePictures(*frame, "log-place", faults);
+        } else {
+            faults.push_back("no log to double click in");
+        }
+
         // A correction given up: Escape leaves the window open, its close asks, No keeps it, Yes gives up; the
         // model stays as it was, the editor shows the refused text, and mended there it becomes the model.
         steps.push_back("given up");
@@ -799,6 +830,11 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                 std::fprintf(stderr, "results window: %s \"%s\" %dx%d\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str(), top.width(), top.height());
                 SavePicture(top, "sixth-session-optimisation-results", faults);
+                // The window fits its whole title beside the title bar's icon and buttons.
+                const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+                if (top.frameGeometry().width() < titleFont.horizontalAdvance(top.windowTitle()) + 16 + 3 * 24)
+                    faults.push_back("the optimisation's results window, " + std::to_string(top.width()) +
+                                     " pixels wide, does not fit its title");
                 CheckFits("the optimisation's results", faults);
                 std::fprintf(stderr, "checkboxes %d\n", int(top.findChildren<QCheckBox*>().size()));
                 TakeTheFirstFunction(top);
