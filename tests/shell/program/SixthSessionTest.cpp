@@ -973,5 +973,5 @@ TEST_F(SixthSession, ALaterSessionAndALaterProjectRunAsTheFirst)
         const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
         EndSession(code, faults, steps);
     }
-    setFileChooserHook(nullptr);
+    RestoreProgramFileChooser();
 }
