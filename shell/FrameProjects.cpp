@@ -22,6 +22,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/language/dmsSymbolTF.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "project/ProjectFilePath.h"
@@ -230,8 +231,17 @@ bool ReloadProjectModel(const std::string& textPath)
         return false;
     const std::string projectPath = manager->projectFileText;
     const std::string source = textPath.empty() ? projectPath : textPath;
-    if (source.empty() || !ReadModelIntoProject(*manager, source, source == projectPath))
+    if (source.empty())
         return false;
+    {
+        // An editor's temporary copy of the project's model is read in its place: the reader's messages name
+        // the project's file, the one the user opened and wrote in, not a file the user never saw.
+        const bool copy =
+            source != projectPath && !projectPath.empty() && projectstorage::AnsiToPath(source).extension() == ".tmp";
+        const ShownSourceName shown(source, copy ? projectPath : source);
+        if (!ReadModelIntoProject(*manager, source, source == projectPath))
+            return false;
+    }
     // The project keeps its own file whatever text the model was read from.
     const bool otherText = source != projectPath;
     dmsObjectStore* store = manager->Store();

@@ -123,8 +123,11 @@ void InstallProgramModel(const vdShell_0E& frame, ShellRunServices& runServices)
     // Before the first store: each store makes its kernel session through the factory.
     ru::install_kernel_session_factory();
     InstallPackedProjectSources();
-    // Runs reach the current project manager through these.
+    // Runs reach the current project manager through these. The end of a session of the windows takes them
+    // away: each frame made takes them again, or a later session in the same process would run its calculations
+    // on the headless services (no typed run length, no frame recorded: a long run ended at once).
     SetRunServices(&runServices);
+    AddFrameExtension([services = &runServices] { SetRunServices(services); });
     InstallModelLibraryLookups();
 }
 

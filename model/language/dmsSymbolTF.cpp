@@ -561,6 +561,30 @@ int ParseErrorMessageNumber(int code, int column, bool quiet)
     return code + 1;
 }
 
+namespace {
+const ShownSourceName*& innermostShownName()
+{
+    static const ShownSourceName* innermost = nullptr;
+    return innermost;
+}
+}  // namespace
+
+ShownSourceName::ShownSourceName(std::string source, std::string shown)
+    : source_(std::move(source)), shown_(std::move(shown)), outer_(innermostShownName())
+{
+    innermostShownName() = this;
+}
+
+ShownSourceName::~ShownSourceName() { innermostShownName() = outer_; }
+
+const std::string& ShownSourceName::Of(const std::string& source)
+{
+    for (const ShownSourceName* name = innermostShownName(); name; name = name->outer_)
+        if (name->source_ == source)
+            return name->shown_;
+    return source;
+}
+
 bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet)
 {
     (void)store;
@@ -571,7 +595,7 @@ bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet
         column = -1;
     if (message != 0) {
         logError(0, message);
-        addMessageArg(error.source);
+        addMessageArg(ShownSourceName::Of(error.source));
         if (code == 55) {
             addMessageIntArg(error.line);
             column = 1;

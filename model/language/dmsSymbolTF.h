@@ -187,6 +187,24 @@ dmsPassport* ParseText(int type, int creationLimit, const std::string& text, int
 
 // Logs the message of a reader error; answers whether the frame showed the source.
 bool ReportParseError(dmsObjectStore* store, const dmsErrorTF& error, bool quiet);
+
+// While it lives, the reader's messages name the source file `source` as `shown`: a text read from a copy
+// (an editor's temporary file of the project's model) is said to be the file the user opened. The source
+// given to the frame for its correction stays the file read.
+class ShownSourceName {
+public:
+    ShownSourceName(std::string source, std::string shown);
+    ~ShownSourceName();
+    ShownSourceName(const ShownSourceName&) = delete;
+    ShownSourceName& operator=(const ShownSourceName&) = delete;
+
+    // The name messages give the source.
+    static const std::string& Of(const std::string& source);
+
+private:
+    std::string source_, shown_;
+    const ShownSourceName* outer_;
+};
 // The message number (group 0) that ReportParseError logs for a code; 0 for none.
 int ParseErrorMessageNumber(int code, int column, bool quiet);
 

@@ -88,10 +88,15 @@ std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int co
         const qsizetype feed = text.indexOf('\n', lineStart);
         return {lineStart, feed < 0 ? text.size() : feed};
     }
+    // The reader's column is the one after the last character it read; the mark takes every character read on
+    // the line (the name the reader stopped after whole, its last letter too), without the blanks it read past.
     // The reader's column counts characters; the text counts a character beyond the basic plane twice.
-    const qsizetype end = AdvanceCharacters(text, lineStart, column - 2);
+    const qsizetype reach = AdvanceCharacters(text, lineStart, column - 1);
+    qsizetype end = reach;
+    while (end > lineStart && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
     static const QRegularExpression boundary(QStringLiteral("\\b(=|[|]|(|)|s|\\n)\\b"));
-    qsizetype start = end - 2 >= 0 ? text.lastIndexOf(boundary, end - 2) : -1;
+    qsizetype start = reach - 3 >= 0 ? text.lastIndexOf(boundary, reach - 3) : -1;
     if (start < 0 || start >= end)
         start = lineStart;
     return {start, end};

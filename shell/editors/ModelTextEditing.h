@@ -30,8 +30,9 @@ bool IsSameProjectFile(const QString& path, const QString& projectPath);
 qsizetype AdvanceCharacters(const QString& text, qsizetype from, qsizetype count);
 
 // The range [start, end) marked for a reading error at a 1-based line and column (-1: no column, the
-// whole line is marked). With a column the range ends at line start + column - 2 and begins at the last
-// word boundary at or before two characters earlier (the line start when there is none).
+// whole line is marked). With a column (the one after the last character the reader read) the range ends
+// after that last character, blanks before it left out, and begins at the last word boundary at or before
+// two characters before that last character (the line start when there is none).
 std::pair<qsizetype, qsizetype> ErrorRange(const QString& text, int line, int column);
 
 // Where the declaration of an object stands in the text: for an object of the root model (`fullName` equal

@@ -31,6 +31,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/language/dmsErrorTF.h"
+#include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
@@ -296,7 +297,9 @@ NotepadWindow::NotepadWindow()
         const QString text = model_text::ReadTextFile(fromAnsi(errorFile), &errorFileForm_).value_or(QString());
         mainWindow_->referenceText = text;
         loadText(text);
-        mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(errorFile)));
+        // A copy read in place of the project's file (the text applied in the editor) is titled as that file,
+        // the one the user opened and wrote in.
+        mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(ShownSourceName::Of(errorFile))));
     } else {
         const QString text = ModelText();
         mainWindow_->referenceText = text;
@@ -738,8 +741,33 @@ bool HoldsUnappliedEdits(bool anyProject)
     return false;
 }
 
+static bool GoToModelPlace(const OutputPlace& place)
+{
+    // A place in the current project's model (its file, or the temporary copy its applied text was read from)
+    // is shown in the project's model text editor, its cursor on the place and the place selected, as the
+    // correction window marks it.
+    vdManager_5s* current = vdManager_5s::Current();
+    if (!current || place.line < 1 || !isProjectsOwnText(fromAnsi(place.file), fromAnsi(current->ProjectPath())))
+        return false;
+    NotepadWindow* window = ShowNotepad();
+    MainWindow* editor = window ? window->editorWindow() : nullptr;
+    if (!editor)
+        return false;
+    const auto [start, end] = model_text::ErrorRange(editor->editor->toPlainText(), place.line, place.column);
+    QTextCursor cursor = editor->editor->textCursor();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+    editor->editor->setTextCursor(cursor);
+    editor->editor->ensureCursorVisible();
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return true;
+}
+
 void InstallEditorCommands()
 {
+    SetOutputPlaceHandler(GoToModelPlace);
     vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly, HoldsUnappliedEdits,
                                        [] { return legacy::IsNotepadHoldingModel() || HoldsUnappliedEdits(false); }});
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });

@@ -7,7 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,7 +39,27 @@ std::string messageText(int id)
     return text;
 }
 
+std::function<bool(const OutputPlace&)>& placeHandler()
+{
+    static std::function<bool(const OutputPlace&)> handler;
+    return handler;
+}
+
 }  // namespace
+
+std::optional<OutputPlace> OutputLinePlace(const QString& line)
+{
+    static const QRegularExpression named(QStringLiteral(
+        "\\((.+) : строка - (\\d+), колонка - (-?\\d+)\\)|в файле (.+) \\(строка - (\\d+), колонка - (-?\\d+)\\)"));
+    const QRegularExpressionMatch match = named.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int first = match.capturedStart(1) >= 0 ? 1 : 4;
+    return OutputPlace{fromUtf8(match.captured(first).toStdString()), match.captured(first + 1).toInt(),
+                       match.captured(first + 2).toInt()};
+}
+
+void SetOutputPlaceHandler(std::function<bool(const OutputPlace&)> handler) { placeHandler() = std::move(handler); }
 
 class OutputWindow::Filter : public QObject {
 public:
@@ -386,6 +409,16 @@ int OutputWindow::OnSize(std::intptr_t lParam)
 
 bool OutputWindow::FilterEvent(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && text_ && (watched == text_ || watched == text_->viewport())) {
+        // A double click in the text is the text's: on a message that names a place in the model text it goes
+        // there; elsewhere the control takes it as its own (a word selected). Only a double click on the window
+        // itself switches its mode.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QTextCursor at = text_->cursorForPosition(
+            text_->viewport()->mapFrom(static_cast<QWidget*>(watched), mouse->position().toPoint()));
+        const std::optional<OutputPlace> place = OutputLinePlace(at.block().text());
+        return place && placeHandler() && placeHandler()(*place);
+    }
     if (event->type() == QEvent::MouseButtonDblClick && modelOpen()) {
         Create();
         return true;

@@ -7,6 +7,8 @@
 #include <QTextEdit>
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,19 @@ OutputLineColour outputLineColour(const std::string& line);
 void AppendOutputText(QTextEdit* control, bool toEnd, const std::string& text);
 // Appends lines at the end of the control, each in its colour, as AppendOutputText line by line would.
 void AppendOutputLines(QTextEdit* control, const std::vector<std::string>& lines);
+
+// The place a line of the log names, as the model reader's messages give it: "(file : строка - N, колонка - M)"
+// or "в файле file (строка - N, колонка - M)" (the file as the line shows it, in code page 1251); none when the
+// line names no place.
+struct OutputPlace {
+    std::string file;
+    int line = 0;
+    int column = -1;
+};
+std::optional<OutputPlace> OutputLinePlace(const QString& line);
+// Who goes to a place named in the log (the model text editor); answers whether it went there. A double click on
+// a line that names a place calls it.
+void SetOutputPlaceHandler(std::function<bool(const OutputPlace&)> handler);
 
 class OutputWindow : public BroadcastListener {
 public:

@@ -1,6 +1,7 @@
 #include "shell/results/IterationTables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "base/TextCodec.h"
@@ -30,6 +31,23 @@ std::unique_ptr<TableD> IterationTable(const std::string& name, const Unit& unit
     for (std::size_t k = 0; k < values.size(); ++k)
         table->AddRow(std::vector<double>{double(k + 1), convert ? convertFromSI(unitText, values[k]) : values[k]});
     return table;
+}
+
+// The unit label of a column whose values were converted into the current unit system by their unit text: the
+// text the command wrote (the model text's own, "[N/m]" for a stiffness) when the values stand in its unit, so
+// that the monitor names the quantity as the command's result table does; empty otherwise, and the monitor then
+// writes the current system's unit of the values (a unit written in another system, or a multiple of it).
+std::string unitLabel(const std::string& unitText)
+{
+    const std::size_t first = unitText.find_first_not_of(' ');
+    Unit unit;
+    if (first == std::string::npos || !parseUnit(unit, unitText))
+        return {};
+    const double shown = valueInCurrentUnitSystem(unitText, 1.0), own = convertFromSI(unitText, 1.0);
+    if (!(std::abs(shown - own) <= 1e-12 * std::abs(own)))
+        return {};
+    const std::string text = unitText.substr(first);
+    return text.front() == '[' ? text : "[" + text + "]";
 }
 
 const std::vector<double>& last(const std::vector<std::vector<double>>& runs)
@@ -83,24 +101,28 @@ std::unique_ptr<TableD> BuildIterationResultTable(const IterationRecord& record,
     auto isTicked = [&](std::size_t i) { return i < ticked.size() && ticked[i]; };
     std::vector<std::string> names{fromUtf8("Номер итерации")};
     std::vector<Unit> units{unitOf({})};
+    std::vector<std::string> labels{std::string()};
     std::vector<std::size_t> firstTicked, secondTicked, seriesTicked;
     for (std::size_t i = 0; i < first; ++i)
         if (isTicked(i)) {
             firstTicked.push_back(i);
             names.push_back(record.firstNames[i]);
             units.push_back(unitOf(i < record.firstUnits.size() ? record.firstUnits[i] : std::string()));
+            labels.push_back(unitLabel(i < record.firstUnits.size() ? record.firstUnits[i] : std::string()));
         }
     for (std::size_t i = 0; i < second; ++i)
         if (isTicked(first + i)) {
             secondTicked.push_back(i);
             names.push_back(record.secondNames[i]);
             units.push_back(unitOf(i < record.secondUnits.size() ? record.secondUnits[i] : std::string()));
+            labels.push_back(unitLabel(i < record.secondUnits.size() ? record.secondUnits[i] : std::string()));
         }
     for (std::size_t i = 0; i < record.seriesLabels.size(); ++i)
         if (isTicked(first + second + i)) {
             seriesTicked.push_back(i);
             names.push_back(record.seriesLabels[i]);
             units.push_back(Unit{});
+            labels.push_back(std::string());
         }
     // The lists walk together: the iterations are as many as the shortest holds.
     std::size_t rows = std::min(record.firstValues.size(), record.secondValues.size());
@@ -110,6 +132,7 @@ std::unique_ptr<TableD> BuildIterationResultTable(const IterationRecord& record,
         std::make_unique<TableD>(static_cast<std::int32_t>(names.size()), static_cast<std::int64_t>(rows), false);
     table->SetColumnNames(&names);
     table->SetColumnUnitsD(&units);
+    table->SetColumnLabels(&labels);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto element = [nan](const std::vector<double>& v, std::size_t i) { return i < v.size() ? v[i] : nan; };
     for (std::size_t k = 0; k < rows; ++k) {

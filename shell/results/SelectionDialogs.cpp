@@ -1,5 +1,6 @@
 #include "shell/results/SelectionDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -8,9 +9,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/TextCodec.h"
@@ -41,6 +44,23 @@ void AddAcceptCancel(QDialog& dialog, QVBoxLayout* layout)
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
+}
+
+// The dialog made wide enough for its whole title: the title's text in the title bar's font, beside the window's
+// icon and its buttons, but never wider than the screen leaves; a title that is longer still is cut to what fits
+// with an ellipsis. The layout alone made the window as wide as its list, too narrow for a long title.
+void FitTitle(QDialog& dialog)
+{
+    constexpr int kTitleBarRest = 130;  // the icon, the three buttons and the title's margins
+    const QString title = dialog.windowTitle();
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    constexpr int kBorders = 16;  // the window's frame on both sides
+    const int widest = (screen ? screen->availableGeometry().width() : 1366) - kBorders;
+    const int wanted = std::min(metrics.horizontalAdvance(title) + kTitleBarRest, widest);
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), wanted));
+    if (metrics.horizontalAdvance(title) + kTitleBarRest > widest)
+        dialog.setWindowTitle(metrics.elidedText(title, Qt::ElideRight, widest - kTitleBarRest));
 }
 
 template <class Button>
@@ -103,6 +123,7 @@ std::optional<std::pair<int, std::vector<bool>>> AskSensorGraphsAtFrequency(cons
         dialog.accept();
     });
     layout->addWidget(ok);
+    FitTitle(dialog);
     vdwin::runModal(dialog);
     if (!accepted)
         return std::nullopt;
@@ -138,6 +159,7 @@ FunctionAndArgument AskFunctionAndArgumentSensors(const QString& title, const st
     AddAcceptCancel(dialog, layout);
     FunctionAndArgument result;
     result.mask.assign(functions.size(), false);
+    FitTitle(dialog);
     if (vdwin::runModal(dialog) != QDialog::Accepted)
         return result;
     for (std::size_t i = 0; i < checks.size(); ++i)
@@ -167,6 +189,7 @@ std::optional<std::vector<bool>> AskResultData(const QString& title, const std::
     layout->addWidget(box);
     const auto checks = AddButtons<QCheckBox>(list, names);
     AddAcceptCancel(dialog, layout);
+    FitTitle(dialog);
     if (vdwin::runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     std::vector<bool> mask(names.size(), false);

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -46,6 +47,7 @@
 #include "shell/editors/NotepadHost.h"
 #include "shell/editors/NumericFieldReader.h"
 #include "shell/files/FilesCommands.h"
+#include "shell/platform/OutputWindow.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -1652,11 +1654,70 @@ TEST_F(EditorsFrame, LegacyReplaceUpwardsMovesOnPastItsReplacement)
     EXPECT_EQ(edit->textCursor().selectionStart(), 7);
 }
 
+// A double click on a line of the log that names a place in the project's model (its file, or the temporary copy
+// an applied text was read from) opens the model text editor with that place selected: the name the reader read
+// last, whole. A double click on a line without a place is the text's own: the log stays docked (it used to
+// switch to a window of its own at every double click in its text), and no editor opens.
+TEST_F(EditorsFrame, ADoubleClickOnAMessageWithAPlaceGoesThereInTheModelText)
+{
+    const std::filesystem::path model = ExampleCopy("pendulum.mlr");
+    OpenThroughMenu(model);
+    OutputWindow* output = frame->output();
+    ASSERT_NE(output, nullptr);
+    output->Show(true);
+    ASSERT_TRUE(output->docked());
+    // The place: the last name on the model text's line that holds "body", as the editor will show the text.
+    const QString text = QString::fromStdString(toUtf8(modelText()));
+    const int line = int(text.left(text.indexOf(QStringLiteral("body "))).count('\n')) + 1;
+    const QString lineText = text.section('\n', line - 1, line - 1);
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("([A-Za-z_][A-Za-z_0-9]*)[^A-Za-z_0-9]*$")).match(lineText);
+    ASSERT_TRUE(last.hasMatch()) << lineText.toStdString();
+    const QString name = last.captured(1);
+    const int column = int(last.capturedEnd(1)) + 1;  // the column after the name
+    const auto doubleClickOn = [output](const QString& holding) {
+        QTextEdit* log = output->textControl();
+        const QTextBlock block = log->document()->find(holding).block();
+        if (!block.isValid())
+            return false;
+        QTextCursor at(block);
+        at.movePosition(QTextCursor::NextWord);
+        const QPoint point = log->cursorRect(at).center();
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(point), log->viewport()->mapToGlobal(QPointF(point)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(log->viewport(), &click);
+        QApplication::processEvents();
+        return true;
+    };
+    logUtf8Message("I: Строка без места");
+    flushMessages();
+    ASSERT_TRUE(doubleClickOn(QStringLiteral("Строка без места")));
+    EXPECT_TRUE(output->docked());
+    EXPECT_EQ(notepad::NotepadWindowOf(vdManager_5s::Current()), nullptr);
+
+    for (const std::filesystem::path& file : {model, std::filesystem::path(model).replace_extension(".tmp")}) {
+        SCOPED_TRACE(file.string());
+        const std::string said = "E: Ссылка на неопределенный объект (" + file.string() + " : строка - " +
+                                 std::to_string(line) + ", колонка - " + std::to_string(column) + ")";
+        logUtf8Message(said);
+        flushMessages();
+        ASSERT_TRUE(doubleClickOn(QString::fromStdString(said)));
+        EXPECT_TRUE(output->docked());
+        notepad::NotepadWindow* window = notepad::NotepadWindowOf(vdManager_5s::Current());
+        ASSERT_NE(window, nullptr);
+        const QTextCursor cursor = window->editorWindow()->editor->textCursor();
+        EXPECT_TRUE(window->editorWindow()->isVisible());
+        EXPECT_EQ(cursor.blockNumber() + 1, line);
+        EXPECT_EQ(cursor.selectedText().toStdString(), name.toStdString());
+    }
+}
+
 // A project file that the reader refuses opens the correction with the mark where the reader stopped, in
 // whatever form the file comes: the byte-order mark, CR LF line ends, a tab and Russian letters (one column
 // each), characters that code page 1251 lacks (no column: the reader's text drops them, the editor keeps them)
-// shift neither the line nor the column. The mark ends two characters before the reader's column (the
-// column after the last character read), so "+*" refused at its "*" (column 19) marks " +".
+// shift neither the line nor the column. The mark ends with the last character the reader read (its column is
+// the one after it), blanks left out: "+*" refused at its "*" marks " +*", a body's name that no body has is
+// marked whole (it lost its last letter when the mark ended a character early).
 TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile)
 {
     const std::string cp = "\xEC\xE0\xF1\xF1\xE0", utf = "\xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0";
@@ -1668,11 +1729,14 @@ TEST_F(EditorsFrame, TheErrorMarkStandsWhereTheReaderStoppedInEveryFormOfTheFile
         {"scalar a = 1;\nscalr b = 2;\n", "[scalr]"},
         {"scalar a = 1;\r\n\tscalr b = 2;\r\n", "[scalr]"},
         {bom + "scalr b = 2;\r\n", "[scalr]"},
-        {bom + "// " + utf + "\r\nscalar " + utf + " = 1 +* 2;\r\n", "[ +]"},
-        {"// " + cp + "\nscalar " + cp + " = 1 +* 2;\n", "[ +]"},
-        {"scalar a = 1;\n\tscalar b = 1 +* 2;\n", "[ +]"},
+        {bom + "// " + utf + "\r\nscalar " + utf + " = 1 +* 2;\r\n", "[ +*]"},
+        {"// " + cp + "\nscalar " + cp + " = 1 +* 2;\n", "[ +*]"},
+        {"scalar a = 1;\n\tscalar b = 1 +* 2;\n", "[ +*]"},
         {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalr b = 2;\n", "[scalr]"},
-        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalar b = 1 +* 2;\n", "[ +]"},
+        {"/* \xF0\x9F\x98\x80 \xCE\xB1 */ scalar b = 1 +* 2;\n", "[ +*]"},
+        {"body base = body();\npoint p = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+         "joint j = translational(base, slyder, p, ez);\n",
+         "[slyder]"},
     };
     for (const auto& c : cases) {
         const auto path = dir.path() / "bad.mlr";

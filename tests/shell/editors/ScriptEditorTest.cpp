@@ -516,16 +516,22 @@ TEST(ModelTextEditing, ErrorRanges)
     // No column: the whole line.
     EXPECT_EQ(ErrorRange(text, 2, -1), (std::pair<qsizetype, qsizetype>{14, 32}));
     EXPECT_EQ(ErrorRange(text, 1, -1), (std::pair<qsizetype, qsizetype>{0, 13}));
-    // Column 17 of line 2: end 14 + 15 = 29; the last word boundary at or before 27 is 26 (start of "xx").
-    EXPECT_EQ(ErrorRange(text, 2, 17), (std::pair<qsizetype, qsizetype>{26, 29}));
+    // Column 17 of line 2, the one after the last character read (the first "y", column 16, at 29): the range
+    // ends after it, at 30; the last word boundary at or before 27 is 26 (start of "xx").
+    EXPECT_EQ(ErrorRange(text, 2, 17), (std::pair<qsizetype, qsizetype>{26, 30}));
+    // Column 13, after the blank behind "=" (at 24): the blank is left out, the range ends at 25; it begins at
+    // the boundary after "bb", 23, the last at or before 23.
+    EXPECT_EQ(ErrorRange(text, 2, 13), (std::pair<qsizetype, qsizetype>{23, 25}));
+    // The name read whole, its last letter too: column 10, after "bb" (at 21 and 22), ends the range at 23.
+    EXPECT_EQ(ErrorRange(text, 2, 10), (std::pair<qsizetype, qsizetype>{20, 23}));
     // A line beyond the text is its last line.
     EXPECT_EQ(ErrorRange(text, 9, -1), (std::pair<qsizetype, qsizetype>{33, 36}));
-    EXPECT_EQ(ErrorRange(text, 9, 4), (std::pair<qsizetype, qsizetype>{33, 35}));
+    EXPECT_EQ(ErrorRange(text, 9, 4), (std::pair<qsizetype, qsizetype>{33, 36}));
     // A character that code page 1251 lacks is no column of the reader's; one beyond the basic plane takes two
-    // units of the text: column 17 still ends the range before the second "x".
+    // units of the text: column 17 still ends the range after the first "y".
     const QString wide = QString::fromUtf8("scalar a = 1;\nscalar \xCE\xB1\xF0\x9F\x98\x80"
                                            "bb = xx yy;\nend");
-    EXPECT_EQ(ErrorRange(wide, 2, 17), (std::pair<qsizetype, qsizetype>{29, 32}));
+    EXPECT_EQ(ErrorRange(wide, 2, 17), (std::pair<qsizetype, qsizetype>{29, 33}));
 }
 
 TEST(ModelTextEditing, LocatesWholeIdentifiers)

@@ -175,7 +175,8 @@ TEST_F(OutputWindowTest, TheUndockedWindowHoldsTheTextControl)
     const std::function<void()> ways[] = {
         [this] { frame->action(2204)->trigger(); },
         [output] {
-            QWidget* target = output->textControl()->viewport();
+            // On the dock window itself: a double click in the text is the text's.
+            QWidget* target = output->dockWindow();
             QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)),
                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &click);

@@ -461,7 +461,7 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
 
     objmenu::SetPicturePopupHook({});
     MessageLog::instance().setEntryObserver(nullptr);
-    setFileChooserHook(nullptr);
+    RestoreProgramFileChooser();
     SetRunServices(nullptr);
     ExpectNoFaults(faults, steps);
 }

@@ -340,7 +340,7 @@ TEST_F(FifthSession, TheCrankSliderCopiedFromTheExamplesProgramOpensAndRunsInThe
     });
     waiting.start();
     const int code = RunWindowedApplication({});
-    setFileChooserHook(nullptr);
+    RestoreProgramFileChooser();
     EXPECT_TRUE(begun);
     EndSession(code, faults, steps);
 }
@@ -1028,7 +1028,7 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
 
     objmenu::SetPicturePopupHook({});
     MessageLog::instance().setEntryObserver(nullptr);
-    setFileChooserHook(nullptr);
+    RestoreProgramFileChooser();
     SetRunServices(nullptr);
     ExpectNoFaults(faults, steps);
 }

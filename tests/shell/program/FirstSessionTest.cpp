@@ -332,7 +332,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
     waiting.start();
     const int code = RunWindowedApplication({});
     MessageLog::instance().setEntryObserver(nullptr);
-    setFileChooserHook(nullptr);
+    RestoreProgramFileChooser();
     SetRunServices(nullptr);
 
     EXPECT_TRUE(welcomed);

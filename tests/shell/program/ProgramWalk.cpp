@@ -50,6 +50,7 @@
 #include "shell/desktop/BodyWorker.h"
 #include "shell/CommandLine.h"
 #include "shell/editors/MainWindow.h"
+#include "shell/files/FileTypes.h"
 #include "shell/editors/NotepadHost.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
@@ -509,6 +510,13 @@ int RunOnceShown(const std::string& path, const std::function<void()>& walk)
     return RunWindowedApplication(SplitCommandLine(path));
 }
 
+void RestoreProgramFileChooser()
+{
+    setFileChooserHook([](std::string_view fileName, std::string_view, int mode, std::string_view) {
+        return ChooseFileByKind(fileName, mode);
+    });
+}
+
 void ProgramTest::SetUpTestSuite()
 {
     // The program is walked on the smallest screen it is made for, 1366 x 768, where the offscreen platform's
@@ -525,6 +533,10 @@ void ProgramTest::SetUpTestSuite()
         std::filesystem::rename(written, config);
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
     }
+    // The program is installed once in a process, as its start installs it: installed again for a later suite,
+    // each frame would take the frame's extensions twice (a second set of bars on it, the frame too tall).
+    if (shell_)
+        return;
     shell_ = new vdShell_0E;
     InstallProgramModel(*shell_, RunServices());
     InstallProgramWindows();

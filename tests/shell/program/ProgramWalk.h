@@ -135,6 +135,10 @@ std::function<void(QWidget&)> ChoosesFile(const QString& file, std::vector<std::
 // offscreen platform) nothing.
 std::vector<std::string> PointsOutsideTheView(const std::vector<std::array<double, 3>>& points);
 
+// Gives the program its own file chooser back (the file dialogs of its kinds of file), as its start installs it,
+// after a walk answered the choosers itself: a later walk in the same process then meets the program's dialogs.
+void RestoreProgramFileChooser();
+
 // Lets the loop run until the test holds, at most the given time; whether it holds.
 bool WaitFor(const std::function<bool()>& holds, int ms);
 

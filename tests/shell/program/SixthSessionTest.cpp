@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -55,6 +56,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/OutputWindow.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/shell/program/ProgramWalk.h"
@@ -402,7 +404,9 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
             return;
         }
         CodeEditor& editor = *window->editor;
-        const std::string temp = Text(notepad::NotepadWindowOf(vdManager_5s::Current())->tempFilePath());
+        // The messages and the correction window name the project's file, the one opened and written in the
+        // editor, never the temporary copy the project reads the applied text from.
+        const std::string project = Text(notepad::NotepadWindowOf(vdManager_5s::Current())->projectPath());
         for (const Mistake& mistake : mistakes) {
             steps.push_back(mistake.name);
             // The line and column of the bad text in the editor's text (as the program writes the model).
@@ -416,12 +420,12 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
             const auto at = second ? text.lastIndexOf(mistake.bad) : text.indexOf(mistake.bad);
             const int line = int(text.left(at).count('\n')) + 1;
             const int column = int(at - (text.lastIndexOf('\n', at - 1) + 1)) + 1 + mistake.stop;
-            const std::string expected = std::string(mistake.message) + " (" + temp + " : строка - " +
+            const std::string expected = std::string(mistake.message) + " (" + project + " : строка - " +
                                          std::to_string(line) + ", колонка - " + std::to_string(column) + ")";
             const std::size_t from = log.size();
             const bool tooled = (&mistake - mistakes.data()) % 2 == 1;
             int corrections = 0, cursorLine = -1;
-            QString marked, markedLine;
+            QString marked, markedLine, title;
             user.answer = [&](QWidget& top) {
                 auto* correction = top.findChild<CodeEditor*>();
                 if (!correction) {
@@ -434,6 +438,7 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                     return;
                 }
                 CheckFits("the correction window", faults);
+                title = top.windowTitle();
                 cursorLine = correction->textCursor().blockNumber() + 1;
                 markedLine = correction->textCursor().block().text();
                 marked = markedText(*correction);
@@ -458,6 +463,9 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                          cursorLine, Text(marked).c_str(), lines.c_str());
             if (lines.find(expected) == std::string::npos)
                 faults.push_back(std::string(mistake.name) + ": the log does not say \"" + expected + "\":\n" + lines);
+            if (lines.find(".tmp") != std::string::npos || title != QStringLiteral("пружина.mlr"))
+                faults.push_back(std::string(mistake.name) + ": the correction window \"" + Text(title) +
+                                 "\" or the log names a file the user never saw:\n" + lines);
             if (second && lines.find("E: Повторное использование имени < ez >") == std::string::npos)
                 faults.push_back("the name used twice is not named: \n" + lines);
             if (corrections != 1 || cursorLine != line)
@@ -477,6 +485,35 @@ TEST_F(SixthSession, MistakesInTheModelTextAreNamedAtTheirPlaceAndMendedThere)
                                  "mended text (k " + std::to_string(ScalarValue("k")) + ")");
         }
         framePictures(*frame, "mistakes", faults);
+
+        // A double click on the log's last message with a place (the name used twice, line 22) opens the model
+        // text editor with the place selected; the log stays where it was.
+        steps.push_back("to the place from the log");
+        if (QTextEdit* text = OutputWindow::instance() ? OutputWindow::instance()->textControl() : nullptr) {
+            const bool docked = OutputWindow::instance()->docked();
+            QTextBlock block = text->document()->lastBlock();
+            while (block.isValid() && !block.text().contains(QStringLiteral(" : строка - ")))
+                block = block.previous();
+            QTextCursor at(block);
+            at.movePosition(QTextCursor::NextWord);
+            text->setTextCursor(at);
+            text->ensureCursorVisible();
+            const QPoint point = text->cursorRect(at).center();
+            QTest::mouseDClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+            QApplication::processEvents();
+            MainWindow* shown = ShownTextEditor();
+            const QTextCursor place = shown ? shown->editor->textCursor() : QTextCursor();
+            std::fprintf(stderr, "to the place of \"%s\": line %d, \"%s\"\n", Text(block.text()).c_str(),
+                         place.blockNumber() + 1, Text(place.selectedText()).c_str());
+            if (!shown || place.blockNumber() + 1 != 22 || !place.hasSelection() ||
+                OutputWindow::instance()->docked() != docked)
+                faults.push_back("a double click on \"" + Text(block.text()) + "\" did not go to its place");
+            if (shown)
+                SavePicture(*shown, "sixth-session-log-place-editor", faults);
+            framePictures(*frame, "log-place", faults);
+        } else {
+            faults.push_back("no log to double click in");
+        }
 
         // A correction given up: Escape leaves the window open, its close asks, No keeps it, Yes gives up; the
         // model stays as it was, the editor shows the refused text, and mended there it becomes the model.
@@ -753,9 +790,11 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
             faults.push_back("the optimisation found no optimum:\n" + lines);
         // The result table: a row per iteration, its number, k, the sensor (twice) and the step; the last row's k.
         double found = std::nan("");
+        std::string tableText;
         if (const auto at = lines.find(".tbl >"); at != std::string::npos) {
             const auto open = lines.rfind("< ", at);
-            std::istringstream rows(readAll(fs::path(lines.substr(open + 2, at + 4 - open - 2))));
+            tableText = readAll(fs::path(lines.substr(open + 2, at + 4 - open - 2)));
+            std::istringstream rows(tableText);
             for (std::string row; std::getline(rows, row);) {
                 std::istringstream fields(row);
                 int number = 0;
@@ -791,6 +830,11 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                 std::fprintf(stderr, "results window: %s \"%s\" %dx%d\n", top.metaObject()->className(),
                              Text(top.windowTitle()).c_str(), top.width(), top.height());
                 SavePicture(top, "sixth-session-optimisation-results", faults);
+                // The window fits its whole title beside the title bar's icon and buttons.
+                const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+                if (top.frameGeometry().width() < titleFont.horizontalAdvance(top.windowTitle()) + 16 + 3 * 24)
+                    faults.push_back("the optimisation's results window, " + std::to_string(top.width()) +
+                                     " pixels wide, does not fit its title");
                 CheckFits("the optimisation's results", faults);
                 std::fprintf(stderr, "checkboxes %d\n", int(top.findChildren<QCheckBox*>().size()));
                 TakeTheFirstFunction(top);
@@ -814,6 +858,9 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
                         label = diagram->DiagramColumnLabel(1);
                     }
             std::fprintf(stderr, "the monitor's last k %.9g, its column \"%s\"\n", last, label.c_str());
+            // One unit text for the stiffness: the monitor's is the result table's, the model text's "[N/m]".
+            if (label != "[N/m]" || tableText.find("[N/m]") == std::string::npos)
+                faults.push_back("the monitor names k's unit \"" + label + "\", its result table does not say [N/m]");
             if (!(std::abs(last - kExpected) < 1e-3))
                 faults.push_back("the monitor of the optimisation's results ends at k = " + std::to_string(last) +
                                  " N/m, the closed form " + std::to_string(kExpected) + " N/m");
@@ -868,4 +915,63 @@ TEST_F(SixthSession, AnOptimisationFromTheMenus)
     };
     const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
     EndSession(code, faults, steps);
+}
+
+// Two sessions of the program in one process, and in each a second project opened from the file menu after the
+// first was closed: every run of 1000 s stopped after a moment is said to be stopped and keeps its frames from
+// 0 s to where it stopped. The end of the first session took the run services away and nothing gave them back:
+// the second session's runs went on the headless ones, took no typed length (the command's own 1 s), recorded
+// no frame and ended at once.
+TEST_F(SixthSession, ALaterSessionAndALaterProjectRunAsTheFirst)
+{
+    mekvora::test::TempDir dir;
+    const fs::path model = writeSpringMass(dir);
+    const fs::path other = dir.path() / "пружина-2.mlr";
+    fs::copy_file(model, other);
+    const std::string otherCore = projectstorage::PathToAnsi(other);
+    setFileChooserHook([&](std::string_view, std::string_view, int, std::string_view) { return otherCore; });
+    for (int session = 1; session <= 2; ++session) {
+        std::vector<std::string> log;
+        StartSession(log);
+        std::vector<std::string> faults;
+        std::vector<std::string> steps;
+        User user(true, true);
+        // Research mode, and a run of 1000 s stopped after a moment; what it said and kept.
+        const auto longRun = [&](vdFrameWindow& frame, const std::string& when) {
+            steps.push_back(when);
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            frame.OnFrameCommand(1201);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            QTimer::singleShot(300, [&frame] { frame.action(1212)->trigger(); });
+            const std::string lines = RunDynamicsFor(frame, QStringLiteral("1000"), log);
+            const Journal run = journal();
+            std::fprintf(stderr, "%s:\n%sframes %lld, %g .. %g s\n", when.c_str(), lines.c_str(), run.frames, run.first,
+                         run.last);
+            if (lines.find("I: Расчёт по команде comDynamics остановлен") == std::string::npos ||
+                !(run.frames > 1 && run.first == 0 && run.last > 0 && run.last < 1000))
+                faults.push_back(when + ": the run of 1000 s stopped after a moment kept " +
+                                 std::to_string(run.frames) + " frames up to " + std::to_string(run.last) +
+                                 " s and said:\n" + lines);
+        };
+        const auto walk = [&] {
+            vdFrameWindow* frame = FrameOnTheScreen();
+            const std::string said = "session " + std::to_string(session);
+            longRun(*frame, said + ", the first project");
+            user.answer = [](QWidget& top) { User::Press(top, QMessageBox::NoRole); };
+            frame->OnFrameCommand(1111);
+            QApplication::processEvents();
+            frame->OnFrameCommand(1101);
+            QApplication::processEvents();
+            user.answer = nullptr;
+            if (!vdManager_5s::Current() || vdManager_5s::Current()->projectFileText != otherCore)
+                faults.push_back(said + ": the file menu did not open the second project");
+            else
+                longRun(*frame, said + ", the second project");
+            EndTheWalk(user, faults);
+        };
+        const int code = RunOnceShown(projectstorage::PathToAnsi(model), walk);
+        EndSession(code, faults, steps);
+    }
+    RestoreProgramFileChooser();
 }

@@ -174,6 +174,43 @@ TEST_F(Viewers, TheOptimisationsShowTheirSensorsAndCriteria)
     EXPECT_EQ(shown[1]->Cell(1, 1), 0);
 }
 
+// The monitor of an optimisation names a parameter's unit as the command's result table does, by the unit text the
+// command wrote ("[N/m]" for a stiffness, the model text's), where the values stand in that unit; where they do
+// not (a multiple of it, or another unit system current), the label is left to the monitor, which writes the
+// current system's unit of the values. The monitor wrote "[kg/s2]" beside the table's "[N/m]".
+TEST_F(Viewers, AnOptimisationMonitorNamesTheUnitAsTheCommandWroteIt)
+{
+    const struct {
+        const char* unitText;
+        const char* system;
+        const char* label;
+        double shown;  // 1500 N/m (or 1500 m) in the current system's unit
+    } cases[] = {
+        {"[N/m]", "SI", "[N/m]", 1500}, {"[kN/m]", "SI", "", 1500}, {"[N/m]", "CGS", "", 1.5e6},  // g / s2
+        {"m", "SI", "[m]", 1500},       {"m", "CGS", "", 1.5e5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unitText) + " in " + c.system);
+        UseUnitSystem(c.system);
+        dmsComOptimizeHookeJeeves hj;
+        hj.inputNames = {"k"};
+        hj.inputUnits = {c.unitText};
+        hj.points = {{1500}};
+        hj.sensorName = "s";
+        hj.sensorUnit = "";
+        hj.sensorValues = {3};
+        hj.values = {3};
+        hj.stepMeasures = {0.1};
+        shown.clear();
+        Tick({"k"});
+        ASSERT_TRUE(hj.ViewResults());
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_EQ(shown[0]->ColumnCount(), 2);
+        EXPECT_EQ(shown[0]->ColumnLabel(1), c.label);
+        EXPECT_DOUBLE_EQ(shown[0]->Cell(1, 0), c.shown);
+    }
+}
+
 TEST_F(Viewers, TheIdentificationDialogShowsFinalValuesAndOpensTheirGraphs)
 {
     dmsComIdentification command;

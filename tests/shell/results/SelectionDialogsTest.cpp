@@ -1,12 +1,14 @@
 // The choice dialogs of the result viewers driven offscreen, and the identification viewer's graph tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 
 #include "base/TextCodec.h"
@@ -101,6 +103,39 @@ TEST_F(SelectionDialogs, ResultDataNeedsOneTick)
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(AskResultData("t", {"a", "b"}), (std::optional<std::vector<bool>>{{true, false}}));
+}
+
+// The choice window of an iteration history is as wide as its title asks (the title in the title bar's font
+// beside the icon and the three buttons), where its list alone made it 302 pixels, too narrow for
+// "Просмотр результатов команды оптимизации методом Хука-Дживса"; a title longer than the screen is cut to what
+// the screen's width leaves, and the window stays on the screen.
+TEST_F(SelectionDialogs, TheChoiceWindowFitsItsTitle)
+{
+    const QString optimisation = QStringLiteral("Просмотр результатов команды оптимизации методом Хука-Дживса");
+    const QString endless = optimisation.repeated(8);
+    for (const QString& title : {optimisation, endless}) {
+        int width = 0;
+        QString shown;
+        int screenWidth = 0;
+        Answer([&](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            width = dialog.frameGeometry().width();
+            shown = dialog.windowTitle();
+            screenWidth = dialog.screen()->availableGeometry().width();
+            dialog.hide();
+            return int(QDialog::Rejected);
+        });
+        AskResultData(title, {"k", "Значения целевой функции"});
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_LE(width, screenWidth) << title.size();
+        // The title shown and, beside it, room for the icon and the three buttons of 24 pixels each.
+        EXPECT_GE(width, metrics.horizontalAdvance(shown) + 16 + 3 * 24) << width;
+        if (title == optimisation)
+            EXPECT_EQ(shown, title);
+        else
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && title.startsWith(shown.chopped(1))) << shown.size();
+    }
 }
 
 TEST_F(SelectionDialogs, TheIdentificationGraphTables)
