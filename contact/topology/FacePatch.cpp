@@ -349,6 +349,28 @@ void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double 
         in, [&](const PatchCorner& p) { return a * p.x + b * p.y + c; }, out);
 }
 
+std::size_t PlaceCornerPairs(const std::vector<PatchCorner>& touching, const Vector3& o, const Vector3& e1,
+                             const Vector3& e2, const Vector3& n,
+                             std::vector<std::shared_ptr<PatchCornerPair>>& corners)
+{
+    if (touching.empty() || corners.empty())
+        return 0;
+    double total = 0;
+    for (const PatchCorner& p : touching)
+        total += p.depth;
+    // A clipped face may have more corners than pairs were made for it: each corner gets a pair, so that the
+    // shares, parts of the depth summed over every corner, sum to one. Stopping at the pairs made left a face of
+    // more corners bearing less than its force.
+    while (corners.size() < touching.size())
+        corners.push_back(
+            std::make_shared<PatchCornerPair>(corners.front()->FirstGeometry(), corners.front()->SecondGeometry()));
+    for (std::size_t i = 0; i < touching.size(); ++i) {
+        const PatchCorner& p = touching[i];
+        Touch(*corners[i], o + e1 * p.x + e2 * p.y, n, p.depth, p.depth / total);
+    }
+    return touching.size();
+}
+
 namespace {
 
 // The patch's corner pairs and how many of them the last Apply listed.
@@ -370,12 +392,10 @@ bool TouchBelowPlane(TopLevelTopologyPair& top, const std::vector<PatchCorner>& 
     if (!(total < 0))
         return false;
     std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && replaced(*pair); });
-    for (const PatchCorner& p : touching) {
-        if (patch.activeCorners >= patch.corners.size())
-            break;
-        Touch(*patch.corners[patch.activeCorners++], o + e1 * p.x + e2 * p.y, n, p.depth, p.depth / total);
-        top.contactPairs.push_back(patch.corners[patch.activeCorners - 1]);
-        top.registeredPairs.push_back(patch.corners[patch.activeCorners - 1]);
+    patch.activeCorners = PlaceCornerPairs(touching, o, e1, e2, n, patch.corners);
+    for (std::size_t i = 0; i < patch.activeCorners; ++i) {
+        top.contactPairs.push_back(patch.corners[i]);
+        top.registeredPairs.push_back(patch.corners[i]);
     }
     return true;
 }

@@ -53,6 +53,13 @@ struct PatchCorner {
 // interpolated linearly along the cut edges. out may not be in.
 void ClipPolygon(const std::vector<PatchCorner>& in, double a, double b, double c, std::vector<PatchCorner>& out);
 
+// Sets one corner pair of `corners` for each of the touching corners (placed in a plane by o, e1, e2, its normal n),
+// at its depth and with its part of the depth summed over them all as its share; pairs are added (on the geometries
+// of the first) where there are fewer than corners. Returns how many were set.
+std::size_t PlaceCornerPairs(const std::vector<PatchCorner>& touching, const Vector3& o, const Vector3& e1,
+                             const Vector3& e2, const Vector3& n,
+                             std::vector<std::shared_ptr<PatchCornerPair>>& corners);
+
 // The outline of a flat face: a convex polygon of straight edges, or a flat disc (of revolution, or a plane face
 // bounded by one whole circle).
 struct FlatOutline {

@@ -2,7 +2,9 @@
 // the touching polygon, each carrying a share of one contact's force in proportion to its depth (shares summing
 // to one), and no pair at an arbitrary point of a parallel edge or face remains.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "contact/topology/FacePatch.h"
@@ -27,6 +29,50 @@ TEST(FacePatchClip, ClipsASquareAgainstAHalfPlaneInterpolatingTheDepth)
     EXPECT_NEAR(area, 0.25, 1e-15);
     ClipPolygon(square, -1, 0, -2, out);  // nothing inside
     EXPECT_TRUE(out.empty());
+}
+
+// An L-shaped polygon, the union of [0, 2] x [0, 1] and [0, 1] x [0, 2], at depth h = 1e-4 (1 + x + y / 2) below
+// the plane, clipped to x <= 1.5 and y <= 1.5: the six corners (0, 0), (1.5, 0), (1.5, 1), (1, 1), (1, 1.5),
+// (0, 1.5), listed on a patch whose pairs were made for four. Every corner gets its pair, at its depth and with its
+// part of the summed depth, so that for a law of force k d the patch bears k Σ h² / Σ h = k 1e-4 33.125 / 13.5 of
+// the six depths (in 1e-4 m: 1, 2.5, 3, 2.5, 2.75, 1.75). The listing stopped at the pairs it had and still
+// divided by the summed depth of every corner: a face of more corners than pairs bore less than its force.
+TEST(FacePatchClip, AClippedLShapedPolygonBearsItsWholeForceOnAllItsCorners)
+{
+    const auto depth = [](double x, double y) { return -1e-4 * (1 + x + 0.5 * y); };
+    std::vector<PatchCorner> shape;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{2.0, 0.0}, std::pair{2.0, 1.0}, std::pair{1.0, 1.0},
+                               std::pair{1.0, 2.0}, std::pair{0.0, 2.0}})
+        shape.push_back({x, y, depth(x, y)});
+    std::vector<PatchCorner> half, clipped;
+    ClipPolygon(shape, -1, 0, 1.5, half);
+    ClipPolygon(half, 0, -1, 1.5, clipped);
+    ASSERT_EQ(clipped.size(), 6u);
+
+    std::vector<std::shared_ptr<PatchCornerPair>> pairs;
+    for (int i = 0; i < 4; ++i)
+        pairs.push_back(std::make_shared<PatchCornerPair>(nullptr, nullptr));
+    const std::size_t listed = PlaceCornerPairs(clipped, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, pairs);
+    ASSERT_EQ(listed, 6u);
+    ASSERT_EQ(pairs.size(), 6u);
+    double shares = 0, borne = 0;
+    for (const auto& p : pairs) {
+        EXPECT_TRUE(p->inContact);
+        shares += p->forceShare;
+        borne += p->forceShare * p->distance;
+    }
+    EXPECT_NEAR(shares, 1, 1e-12);
+    // Σ h = 13.5, Σ h² = 1 + 6.25 + 9 + 6.25 + 7.5625 + 3.0625 = 33.125 (in 1e-4 m and its square).
+    EXPECT_NEAR(borne, -1e-4 * 33.125 / 13.5, 1e-16);
+    // Each corner where it lies, at its depth.
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{1.5, 0.0}, std::pair{1.5, 1.0}, std::pair{1.0, 1.0},
+                               std::pair{1.0, 1.5}, std::pair{0.0, 1.5}}) {
+        const bool found = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+            return std::hypot(p->secondPoint.x - x, p->secondPoint.y - y) < 1e-12 &&
+                   std::abs(p->distance - depth(x, y)) < 1e-16 && std::abs(p->firstPoint.z - depth(x, y)) < 1e-16;
+        });
+        EXPECT_TRUE(found) << x << " " << y;
+    }
 }
 
 // Flat on the plate at depth 1e-4: four corner pairs at the cube's bottom corners, a quarter each.

@@ -205,6 +205,26 @@ TEST_F(OverhangingBox, ABoxTurnedOverTheEdgeOfANearlySharpFloorBoxRestsOnItsTop)
     EXPECT_LT(length(frames.spins.back()[0]), 1e-4);
 }
 
+// The same box turned by 0.3 rad with its centre at x0 = 0.96, two of its corners past the floor's side: its centre
+// lies over the part of its bottom face that the top holds, 1 cm inside the line where the top falls away below the
+// face, so it comes to rest on the top, its spin dying out, bearing its weight. It holds but rocks at 0.05 rad/s
+// through 0.3 s, gaining no energy: the part held is clipped where the top stands at the depth of the face's centre,
+// a line that moves 93 um for each micrometre the centre sinks, and the force stands on the corners of that part.
+// Left out of the runs: it still fails, and its 0.3 s take 200 s, nearly all of it in the tracking of the pairs of
+// the box's bottom edges with the floor, which the patch replaces.
+TEST_F(OverhangingBox, DISABLED_ABoxTurnedFarOverTheEdgeOfANearlySharpFloorBoxComesToRest)
+{
+    const double x0 = 0.96, span = 0.3;
+    ASSERT_TRUE(RunOnFloorOf(0.02, BoxOverFloorEdge(x0, kLift, span, 1e-4, 10, 0, 0.3), {{x0, 0, 0.05 + kLift}}))
+        << Last();
+    ASSERT_NEAR(frames.times.back(), span, 1e-9);
+    EXPECT_LT(LargestEnergySurplus(), 1e-6);
+    // Settled: still, on the top at its weight's depth, m g / k, give or take its lean.
+    EXPECT_LT(length(frames.spins.back()[0]), 1e-7);
+    EXPECT_LT(length(frames.velocities.back()[0]), 1e-7);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-4);
+}
+
 // Let go level 0.1 mm over the corner of the floor box of exponent 0.02, its centre on the floor's diagonal at
 // (x0, x0): the top holds the part of its bottom face over x, y < 1, the square from x0 - 0.2 to 1. With its centre
 // over that square (x0 = 0.85) it comes to rest on it at m g / k below the top, gaining no energy; with its centre
