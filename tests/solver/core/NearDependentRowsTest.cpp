@@ -501,3 +501,74 @@ TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsTheRowsGDrops)
 }
 
 }  // namespace
+
+namespace {
+
+// Kinetic and potential energy of the rods (their spin about their own axis left out: the motion is planar).
+double RodEnergy(const ThinLoops& m)
+{
+    double e = 0;
+    for (const Rod& r : m.rods) {
+        const Vector3 v = r.velocity();
+        const Vector3 w = r.angularVelocity();
+        e += 0.5 * dot(v, v) + 0.5 / 12 * (w.x * w.x + w.z * w.z + w.y * w.y) + g * r.globalFrame().origin.z;
+    }
+    return e;
+}
+
+// Open fault, kept disabled until it is mended (run with --gtest_also_run_disabled_tests). Two loops at φ from a flat
+// position, turning at the rate of the motion from the upright position there (4.887 rad/s), with their
+// accelerations solved and committed as an implicit run solves them (rows judged by their geometry at 1e-9). The
+// judgement drops the row of each loop that closes it along its links: the loop may then fold, and its acceleration
+// along the fold is what the forces give, not the motion's. The cranks turn at 12.035, 10.698 and 12.035 rad/s²
+// against 11.441 and the couplers at ±1.337 rad/s², from 6e-5 rad down to the flat position: to four digits the
+// accelerations of the linearised loops at the flat position with the two closing rows left out (three coordinates:
+// the first crank's angle and the couplers' turns). G alone keeps those rows down to about 3e-6 rad and gives the
+// motion's accelerations.
+TEST(NearDependentRows, DISABLED_JudgedAccelerationsNearTheFlatPositionAreThoseOfTheMotion)
+{
+    for (const double phi : {1e-5, 2e-5, std::numbers::pi + 1e-5, std::numbers::pi + 1.955e-5}) {
+        SCOPED_TRACE(phi);
+        ThinLoops m(2, phi, -4.887, 1e-8);
+        ASSERT_TRUE(m.PrepareRods());
+        std::int32_t positions = 0;
+        std::int32_t velocities = 0;
+        ASSERT_TRUE(m.kernel->SolveState(positions, velocities));
+        auto* solver = dynamic_cast<GMGSolver_Eigen*>(m.kernel->AccelerationSolver());
+        ASSERT_NE(solver, nullptr);
+        solver->JudgeGeometricDependence(&m.kernel->ConstraintObjects(), 1e-9);
+        // SolveState commits the accelerations it solves (SolveAccelerations alone leaves the parts' as they were).
+        ASSERT_TRUE(m.kernel->SolveState(positions, velocities));
+        const double a = m.Acceleration(phi);
+        for (const Rod* crank : m.cranks)
+            EXPECT_NEAR(-crank->angularAcceleration().y, a, 1e-6 * std::fabs(a));
+        for (std::size_t i = m.cranks.size(); i < m.rods.size(); ++i)
+            EXPECT_NEAR(m.rods[i].angularAcceleration().y, 0, 1e-6 * std::fabs(a));
+    }
+}
+
+// Open fault, kept disabled until it is mended. Park at 2e-4 s from the upright position at -1 rad/s through five
+// flat positions: the step to 5.1138 s is predicted 2e-5 rad from the fifth, where the judged accelerations are
+// those above; the corrector's residual there is 20.7 against 7.5 at the steps before, its iterates fold the loops
+// (couplers turning at 4e-3 rad/s after two iterations) and the run ends with the corrector's message at 5.1136 s.
+// A conservative run passes it with the energy changing step by step only at its truncation level (6.3e-7 J at
+// most before it).
+TEST(NearDependentRows, DISABLED_ParkPassesTheFlatPositionsWithoutAJumpOfEnergy)
+{
+    ThinLoops m(2, std::numbers::pi / 2, -1, 1e-8);
+    ASSERT_TRUE(m.PrepareRods());
+    m.integrator.Configure(Integrator::Park, 2e-4, 1e-6, 0.1, 1e-6, 1e-6, 0);
+    m.integrator.runDuration = 5.2;
+    double last = NAN;
+    double largest = 0;
+    m.onStep = [&] {
+        const double e = RodEnergy(m);
+        if (!std::isnan(last))
+            largest = std::max(largest, std::fabs(e - last));
+        last = e;
+    };
+    EXPECT_TRUE(m.integrator.Integrate()) << m.integrator.t;
+    EXPECT_LT(largest, 1e-5);
+}
+
+}  // namespace
