@@ -217,3 +217,23 @@ TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldHinge)
         Check(Disc(M0, kt, kf, Ms), holds, 0, M0 / (kt + kf), std::sqrt((holds ? kt + kf : kt) / J), M0, kt, J);
     }
 }
+
+// The block on the incline at 30° held by two friction contacts of kf = 1e4 N/m each beside the spring: at rest each
+// would take kf m g sin φ / (k + 2 kf) = 2.33 N, past the 0.85 N of the weak one F (μ = 0.1), well within the 85 N of
+// the strong one G (μ = 10). The statics fails on F whichever contact is checked first, and neither contact is left
+// held by it: the analyses see the block on the spring alone, ω² = k / m. One held before the other was refused took
+// the block's moves as a spring's, ω² = (k + kf) / m.
+TEST_F(FrictionAtRest, ARestRefusedByOneContactLeavesNoneHeld)
+{
+    const double k = 1000, kf = 1e4, m = 1, deg = 30, phi = deg * std::numbers::pi / 180;
+    const double load = m * kGravity * std::sin(phi);
+    const std::string strong = "sensor Gs = " + Num(10 * m * kGravity * std::cos(phi)) +
+                               " [N];\nforce G = transFrict(slider, centre, base, ex, Gs, " + Num(kf) +
+                               " [N/m], 0 [N s/m], k_r = 1);\n";
+    for (const bool strongFirst : {true, false}) {
+        SCOPED_TRACE(strongFirst ? "G before F" : "F before G");
+        std::string text = Block(deg, k, kf, 0.1);
+        text.insert(text.find(strongFirst ? "sensor Fs = " : "force K = "), strong);
+        Check(text, false, 0.5, 0, std::sqrt(k / m), load, k, m);
+    }
+}
