@@ -18,6 +18,8 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -235,5 +237,42 @@ TEST_F(FrictionAtRest, ARestRefusedByOneContactLeavesNoneHeld)
         std::string text = Block(deg, k, kf, 0.1);
         text.insert(text.find(strongFirst ? "sensor Fs = " : "force K = "), strong);
         Check(text, false, 0.5, 0, std::sqrt(k / m), load, k, m);
+    }
+}
+
+// The block at 20° after the statics that holds it (once, twice, or with the normal modes between): a run of 0.2 s goes
+// on from the contact's deformation the statics left, where the spring and the contact balance the load, so the block
+// stays where it rests, x = m g sin φ / (k + kf), the contact taking kf x.
+TEST_F(FrictionAtRest, ARunAfterTheStaticsGoesOnFromTheRestHeld)
+{
+    const double k = 1000, kf = 1e4, mu = 0.5, m = 1, deg = 20, phi = deg * std::numbers::pi / 180;
+    const double rest = m * kGravity * std::sin(phi) / (k + kf);
+    for (const char* between : {"", "statics", "modes"}) {
+        SCOPED_TRACE(between);
+        SetUp();
+        ASSERT_EQ(Read(Block(deg, k, kf, mu) + "command run = constRK4(0.2 [s], 0.0005 [s]);\n"), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        auto* modes = dynamic_cast<dmsCommand*>(store->FindByName("modes"));
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        ASSERT_TRUE(statics && modes && modes->Verify() && run && run->Verify() && x) << Last();
+        QuietServices services;
+        SetRunServices(&services);
+        ASSERT_TRUE(statics->Execute()) << Last();
+        if (std::string(between) == "statics")
+            ASSERT_TRUE(statics->Execute()) << Last();
+        if (std::string(between) == "modes")
+            ASSERT_TRUE(modes->Execute()) << Last();
+        SetRunningCommand(run);
+        const bool ran = run->Execute();
+        SetRunningCommand(nullptr);
+        SetRunServices(nullptr);
+        ASSERT_TRUE(ran) << Last();
+        EXPECT_NEAR(currentModelTime, 0.2, 1e-9);
+        double at = NAN;
+        ASSERT_TRUE(x->CurrentValue(at));
+        EXPECT_NEAR(at, 0.5 + rest, 1e-9);
+        TearDown();
     }
 }
