@@ -50,10 +50,13 @@ double dmsCalcFriction::CurrentDeformation(double velocity) const
 {
     auto* self = const_cast<dmsCalcFriction*>(this);
     const bool solving = ModelTimeAtRest();
-    // An equilibrium that ended without its rest checked found none and put the bodies back: the contact is
-    // the one it had before, its deformation untouched.
-    if (resting && !restHeld && !solving && !ModelRestBeingChecked())
+    // An equilibrium that ended without its rest checked found none and put the bodies back, as did one whose rest
+    // another law refused after this one held its part: the contact is the one it had before, its deformation
+    // untouched.
+    if (resting && !(restHeld && ModelRestKept(restCheck)) && !solving && !ModelRestBeingChecked()) {
         self->resting = false;
+        self->restHeld = false;
+    }
     if (!resting && !solving)
         return deformation + (Now() - previousTime) * (velocity + previousVelocity) / 2;
     // Time stands still in an equilibrium and no velocity integrates to anything: the solver's own moves of
@@ -145,11 +148,12 @@ bool dmsCalcFriction::Force(double& f) const
         }
         self->restHeld = true;
         self->restTime = Now();
+        self->restCheck = ModelRestCheck();
     }
     // The rest held, the model's time where the equilibrium left it: the contact sticks as a spring does, and
     // the analyses about that rest (which move the bodies a little off it) take its stiffness however close to
     // the friction's limit the rest lies. A run moves the time on, and the law limits the force again.
-    const bool held = resting && restHeld && Now() == restTime;
+    const bool held = resting && restHeld && Now() == restTime && ModelRestKept(restCheck);
     if (slipping && !held) {
         f = Limited(e, fs);
         return true;

@@ -60,9 +60,11 @@ public:
     // state): the deformation is then `deformation` plus the relative displacement since restDisplacement.
     bool resting = false;
     double restDisplacement = 0;
-    // Set when the check after the equilibrium found its rest held, at the model time restTime.
+    // Set when the check after the equilibrium found its rest held, at the model time restTime, by the check
+    // numbered restCheck: the rest stands only if that check kept it (no other law refused it).
     bool restHeld = false;
     double restTime = 0;
+    std::uint64_t restCheck = 0;
     // Set by the last Force that refused an equilibrium's rest.
     mutable bool restRefused = false;
 

@@ -74,14 +74,21 @@ bool ModelTimeAtRest() { return timeAtRest.load(std::memory_order_relaxed); }
 namespace {
 
 std::atomic<bool> restBeingChecked{false};
+std::atomic<std::uint64_t> restChecks{0}, keptRestCheck{0};
 
 }  // namespace
 
 bool ModelRestBeingChecked() { return restBeingChecked.load(std::memory_order_relaxed); }
 
-RestCheckScope::RestCheckScope() : was_(restBeingChecked.exchange(true)) {}
+std::uint64_t ModelRestCheck() { return restChecks.load(std::memory_order_relaxed); }
+
+bool ModelRestKept(std::uint64_t check) { return check != 0 && keptRestCheck.load(std::memory_order_relaxed) == check; }
+
+RestCheckScope::RestCheckScope() : was_(restBeingChecked.exchange(true)), check_(++restChecks) {}
 
 RestCheckScope::~RestCheckScope() { restBeingChecked = was_; }
+
+void RestCheckScope::Kept() { keptRestCheck = check_; }
 
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
     : kernel_(kernel), atoms_(std::move(atoms))

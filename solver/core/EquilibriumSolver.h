@@ -265,6 +265,12 @@ bool ModelTimeAtRest();
 // contact within its static friction): only then does such a law refuse a rest past its limit.
 bool ModelRestBeingChecked();
 
+// The number of the latest check of a rest reached (each check takes the next), and whether the rest the check of
+// that number looked at was kept: it was found held and no check was made since. A law that held its part of a rest
+// keeps it only so: one other law refusing the rest fails the equilibrium, and the bodies are put back.
+std::uint64_t ModelRestCheck();
+bool ModelRestKept(std::uint64_t check);
+
 // Marks the check of a rest reached for its lifetime (see ModelRestBeingChecked).
 class RestCheckScope {
 public:
@@ -273,6 +279,10 @@ public:
     RestCheckScope(const RestCheckScope&) = delete;
     RestCheckScope& operator=(const RestCheckScope&) = delete;
 
+    // Every law held the rest: it is kept.
+    void Kept();
+
 private:
     bool was_;
+    std::uint64_t check_;
 };

@@ -27,9 +27,10 @@ private:
 
 // The force elements that keep a state of their own evaluate the rest reached once more, outside the iteration: one
 // whose law holds a rest only within a limit (a friction contact within its static friction) refuses one past it.
+// The rest is kept only when none refuses it: those that held their part before one refused hold nothing.
 bool RestHeld(const CKernel& kernel)
 {
-    const RestCheckScope checking;
+    RestCheckScope checking;
     for (VDCBase* o : kernel.ForceObjects())
         if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(o) && !o->ComputeForces()) {
             std::string name;
@@ -37,6 +38,7 @@ bool RestHeld(const CKernel& kernel)
             logErrorArg(19, 51, name);
             return false;
         }
+    checking.Kept();
     return true;
 }
 

@@ -18,6 +18,8 @@
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
+#include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -215,5 +217,62 @@ TEST_F(FrictionAtRest, AnalysesAfterTheStaticsLineariseTheHeldOrTheUnheldHinge)
         SCOPED_TRACE(M0);
         const bool holds = kf / (kt + kf) * M0 <= Ms;
         Check(Disc(M0, kt, kf, Ms), holds, 0, M0 / (kt + kf), std::sqrt((holds ? kt + kf : kt) / J), M0, kt, J);
+    }
+}
+
+// The block on the incline at 30° held by two friction contacts of kf = 1e4 N/m each beside the spring: at rest each
+// would take kf m g sin φ / (k + 2 kf) = 2.33 N, past the 0.85 N of the weak one F (μ = 0.1), well within the 85 N of
+// the strong one G (μ = 10). The statics fails on F whichever contact is checked first, and neither contact is left
+// held by it: the analyses see the block on the spring alone, ω² = k / m. One held before the other was refused took
+// the block's moves as a spring's, ω² = (k + kf) / m.
+TEST_F(FrictionAtRest, ARestRefusedByOneContactLeavesNoneHeld)
+{
+    const double k = 1000, kf = 1e4, m = 1, deg = 30, phi = deg * std::numbers::pi / 180;
+    const double load = m * kGravity * std::sin(phi);
+    const std::string strong = "sensor Gs = " + Num(10 * m * kGravity * std::cos(phi)) +
+                               " [N];\nforce G = transFrict(slider, centre, base, ex, Gs, " + Num(kf) +
+                               " [N/m], 0 [N s/m], k_r = 1);\n";
+    for (const bool strongFirst : {true, false}) {
+        SCOPED_TRACE(strongFirst ? "G before F" : "F before G");
+        std::string text = Block(deg, k, kf, 0.1);
+        text.insert(text.find(strongFirst ? "sensor Fs = " : "force K = "), strong);
+        Check(text, false, 0.5, 0, std::sqrt(k / m), load, k, m);
+    }
+}
+
+// The block at 20° after the statics that holds it (once, twice, or with the normal modes between): a run of 0.2 s goes
+// on from the contact's deformation the statics left, where the spring and the contact balance the load, so the block
+// stays where it rests, x = m g sin φ / (k + kf), the contact taking kf x.
+TEST_F(FrictionAtRest, ARunAfterTheStaticsGoesOnFromTheRestHeld)
+{
+    const double k = 1000, kf = 1e4, mu = 0.5, m = 1, deg = 20, phi = deg * std::numbers::pi / 180;
+    const double rest = m * kGravity * std::sin(phi) / (k + kf);
+    for (const char* between : {"", "statics", "modes"}) {
+        SCOPED_TRACE(between);
+        SetUp();
+        ASSERT_EQ(Read(Block(deg, k, kf, mu) + "command run = constRK4(0.2 [s], 0.0005 [s]);\n"), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        auto* modes = dynamic_cast<dmsCommand*>(store->FindByName("modes"));
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        auto* x = dynamic_cast<dmsSensor*>(store->FindByName("x"));
+        ASSERT_TRUE(statics && modes && modes->Verify() && run && run->Verify() && x) << Last();
+        QuietServices services;
+        SetRunServices(&services);
+        ASSERT_TRUE(statics->Execute()) << Last();
+        if (std::string(between) == "statics")
+            ASSERT_TRUE(statics->Execute()) << Last();
+        if (std::string(between) == "modes")
+            ASSERT_TRUE(modes->Execute()) << Last();
+        SetRunningCommand(run);
+        const bool ran = run->Execute();
+        SetRunningCommand(nullptr);
+        SetRunServices(nullptr);
+        ASSERT_TRUE(ran) << Last();
+        EXPECT_NEAR(currentModelTime, 0.2, 1e-9);
+        double at = NAN;
+        ASSERT_TRUE(x->CurrentValue(at));
+        EXPECT_NEAR(at, 0.5 + rest, 1e-9);
+        TearDown();
     }
 }
