@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -196,6 +197,12 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
                              "sensor freea = transAcceleration(arm, ex, base, Q, fixingVector = unlockVector:);\n"
                              "sensor drelv = derivative(relv);\n"
                              "sensor rv = rotVelocity(base, ez, arm);\n"
+                             "sensor dang = derivative(ang);\n"
+                             "sensor dfik = derivative(rel.fiK);\n"
+                             "sensor irela = integral(rela);\n"
+                             "sensor irelvy = integral(relvy);\n"
+                             "sensor dfixed2y = derivative(fixed2y);\n"
+                             "sensor drv = derivative(rv);\n"
                              "sensor turned = integral(rv);\n"
                              "sensor rate = derivative(hinge.gamma);\n"
                              "set ground = base;\n"
@@ -220,6 +227,12 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
         {"freea", [](double) { return -4.0; }},
         {"drelv", [](double t) { return -4 * std::cos(2 * t); }},
         {"rv", [](double) { return 2.0; }},
+        {"dang", [](double) { return 2.0; }},
+        {"dfik", [](double) { return 2.0; }},
+        {"irela", [](double t) { return -2 * std::sin(2 * t); }},
+        {"irelvy", [](double t) { return -std::sin(2 * t); }},
+        {"dfixed2y", [](double t) { return 0.0; }},
+        {"drv", [](double t) { return 0.0; }},
         {"turned", [](double t) { return 2 * t; }},
         {"rate", [](double) { return 2.0; }},
     };
@@ -313,6 +326,51 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
             }
             TearDown();
         }
+}
+
+// The pendulum let go at theta0 passes the angle phi from the downward vertical (|phi| < theta0), its hinge angle
+// phi - theta0, first at t1 = tau (K(k) - F(psi, k)), tau = sqrt(I / (m g L)), k = sin(theta0 / 2),
+// sin(psi) = sin(phi / 2) / k (an incomplete elliptic integral), and, the swing being even about its turning
+// points, again at T - t1, T + t1, 2T - t1. An event on the hinge angle that fires every time fires at each.
+TEST_F(EventSweepRun, CrossingsOfAWideSwingLieAtTheEllipticIntegralsTimes)
+{
+    const double tau = std::sqrt(1.001 / kG);
+    for (const double degrees : {30.0, 90.0, 170.0})
+        for (const double share : {0.25, 0.5, 1.0, 1.6})
+            for (const char* method : {"constRK4", "autoRKF5"}) {
+                const double theta0 = degrees * kPi / 180;
+                const double k = std::sin(theta0 / 2);
+                const double period = PendulumPeriod(theta0);
+                const double level = -share * theta0;
+                const double phi = theta0 + level;
+                const double psi = std::asin(std::sin(phi / 2) / k);
+                const double t1 =
+                    tau * (gsl_sf_ellint_Kcomp(k, GSL_PREC_DOUBLE) - gsl_sf_ellint_F(psi, k, GSL_PREC_DOUBLE));
+                const double end = 2.1 * period;
+                const std::string command =
+                    std::string(method) == "constRK4"
+                        ? "constRK4(" + std::to_string(end) + " [s], 0.001 [s])"
+                        : "autoRKF5(" + std::to_string(end) + " [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-11, 1e-11)";
+                SCOPED_TRACE(std::to_string(degrees) + " deg " + std::to_string(share) + " " + method);
+                SetUp();
+                char text[64];
+                std::snprintf(text, sizeof text, "%.17g", level);
+                ASSERT_TRUE(
+                    Run(testmodels::Pendulum()
+                            .Swung(theta0)
+                            .Tail("reform noop = eventsOff(list());\n"
+                                  "event pass = reformsBySensor(list(noop), hinge.gamma, " +
+                                  std::string(text) + " [rad], ratio = multiply:);\ncommand run = " + command + ";\n")
+                            .Text(),
+                        {"hinge.gamma"}))
+                    << Text();
+                const std::vector<double> expected = {t1, period - t1, period + t1, 2 * period - t1};
+                const std::vector<double> times = FiringTimes("pass");
+                ASSERT_EQ(times.size(), expected.size()) << Text();
+                for (std::size_t i = 0; i < times.size(); ++i)
+                    EXPECT_NEAR(times[i], expected[i], 2e-6) << i;
+                TearDown();
+            }
 }
 
 // Signals of the time alone turn where their closed forms say, on the points of the steps or between them:
