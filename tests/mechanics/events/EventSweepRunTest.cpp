@@ -198,7 +198,9 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
                              "sensor drelv = derivative(relv);\n"
                              "sensor rv = rotVelocity(base, ez, arm);\n"
                              "sensor dang = derivative(ang);\n"
+                             "sensor ddang = derivative(dang);\n"
                              "sensor dfik = derivative(rel.fiK);\n"
+                             "sensor ddfik = derivative(dfik);\n"
                              "sensor irela = integral(rela);\n"
                              "sensor irelvy = integral(relvy);\n"
                              "sensor dfixed2y = derivative(fixed2y);\n"
@@ -228,6 +230,8 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
         {"drelv", [](double t) { return -4 * std::cos(2 * t); }},
         {"rv", [](double) { return 2.0; }},
         {"dang", [](double) { return 2.0; }},
+        {"ddang", [](double) { return 0.0; }},
+        {"ddfik", [](double) { return 0.0; }},
         {"dfik", [](double) { return 2.0; }},
         {"irela", [](double t) { return -2 * std::sin(2 * t); }},
         {"irelvy", [](double t) { return -std::sin(2 * t); }},
