@@ -263,6 +263,94 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
     }
 }
 
+// A frame "A" spun about the ground's z at a = 2 rad/s carries a wheel "B" spun about A's x at b = 3 rad/s: the
+// wheel turns at w_B = a z + b x_A, x_A = (cos at, sin at, 0), with the angular acceleration a b y_A. Measured from
+// the ground on its fixed axes the relative rate is b (cos at, sin at) and its derivative a b (-sin at, cos at),
+// the difference of the angular accelerations the same; measured from the frame on its own axes the rate is
+// (b, 0), constant (the turn of the axes carries the change), while the difference of the angular accelerations
+// is (0, a b): the plain difference, not the derivative of the rate.
+TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
+{
+    const std::string text = "body base = body();\n"
+                             "body A = body();\n"
+                             "body B = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "point PA = point(0 [m], 0 [m], 0.5 [m]);\n"
+                             "vector exA = vector(1, 0, 0);\n"
+                             "vector eyA = vector(0, 1, 0);\n"
+                             "node cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                             "MIP mA = massNode(cA, 1 [kg], inertia);\n"
+                             "body A < (PA, exA, eyA, cA, mA);\n"
+                             "point PB = point(0.5 [m], 0 [m], 0.5 [m]);\n"
+                             "node cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP mB = massNode(cB, 2 [kg], inertia);\n"
+                             "body B < (PB, cB, mB);\n"
+                             "joint yaw = rotational(base, A, O, ez);\n"
+                             "joint spin = rotational(A, B, PB, exA);\n"
+                             "function fa(t[s]) = 2 [rad/s] * #t;\n"
+                             "function fb(t[s]) = 3 [rad/s] * #t;\n"
+                             "motion da = ideal2(fa, yaw.gamma, time);\n"
+                             "motion db = ideal2(fb, spin.gamma, time);\n"
+                             "sensor wx = rotVelocity(base, ex, B);\n"
+                             "sensor wy = rotVelocity(base, ey, B);\n"
+                             "sensor wz = rotVelocity(base, ez, B);\n"
+                             "sensor dwx = derivative(wx);\n"
+                             "sensor dwy = derivative(wy);\n"
+                             "sensor ex2 = rotAcceleration(base, ex, B);\n"
+                             "sensor ey2 = rotAcceleration(base, ey, B);\n"
+                             "sensor ux = rotVelocity(A, exA, B);\n"
+                             "sensor uy = rotVelocity(A, eyA, B);\n"
+                             "sensor uz = rotVelocity(A, ez, B);\n"
+                             "sensor dux = derivative(ux);\n"
+                             "sensor duy = derivative(uy);\n"
+                             "sensor fx2 = rotAcceleration(A, exA, B);\n"
+                             "sensor fy2 = rotAcceleration(A, eyA, B);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(2 [s], 0.01 [s]);\n";
+    struct Expect {
+        const char* name;
+        double (*value)(double t);
+    };
+    const Expect cases[] = {
+        {"wx", [](double t) { return 3 * std::cos(2 * t); }},
+        {"wy", [](double t) { return 3 * std::sin(2 * t); }},
+        {"wz", [](double) { return 2.0; }},
+        {"dwx", [](double t) { return -6 * std::sin(2 * t); }},
+        {"dwy", [](double t) { return 6 * std::cos(2 * t); }},
+        {"ex2", [](double t) { return -6 * std::sin(2 * t); }},
+        {"ey2", [](double t) { return 6 * std::cos(2 * t); }},
+        {"ux", [](double) { return 3.0; }},
+        {"uy", [](double) { return 0.0; }},
+        {"uz", [](double) { return 0.0; }},
+        {"dux", [](double) { return 0.0; }},
+        {"duy", [](double) { return 0.0; }},
+        {"fx2", [](double) { return 0.0; }},
+        {"fy2", [](double) { return 6.0; }},
+    };
+    std::vector<std::string> names;
+    for (const Expect& c : cases)
+        names.push_back(c.name);
+    ASSERT_TRUE(Run(text, names)) << Text();
+    ASSERT_EQ(frames.times.size(), 201u);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        int bad = 0;
+        for (std::size_t i = 1; i < frames.times.size() && bad < 3; ++i) {
+            const double t = frames.times[i];
+            const double got = frames.values[i][k];
+            if (!frames.valid[i][k] || !(std::abs(got - cases[k].value(t)) < 1e-6)) {
+                ++bad;
+                ADD_FAILURE() << names[k] << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got " << got
+                              << " expected " << cases[k].value(t);
+            }
+        }
+    }
+}
+
 // A ball let go at rest 2 m over the ground crosses the heights h at sqrt(2 (2 - h) / g); an event on its height
 // that stops the run ends it there, with a frame before the event at its time (and the height h); one that fires
 // every time at a height crossed once fires once; one that deletes the joint holding a second ball at 2 m lets
