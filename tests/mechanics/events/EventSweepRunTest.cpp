@@ -418,6 +418,35 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
             }
             TearDown();
         }
+    // Held to the ground where it crosses 1.5 m and let go at 0.7 s, the ball stands at 1.5 m and falls from rest
+    // from there: 1.5 - g (t - 0.7)^2 / 2.
+    for (const char* method : {"constRK4(1 [s], 0.01 [s])", "autoRKF5(1 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-9, 1e-9)",
+                               "constPARK(1 [s], 0.001 [s], 4)"}) {
+        SCOPED_TRACE(method);
+        SetUp();
+        ASSERT_TRUE(Run(balls +
+                            "reform grip = fixingBodies(list(base, A));\n"
+                            "event e = reformsBySensor(list(grip), zA, 1.5 [m]);\n"
+                            "reform loose = unFixingBodies(grip);\n"
+                            "event go = reformsBySensor(list(loose), time, 0.7 [s]);\n"
+                            "command run = " +
+                            method + ";\n",
+                        {"zA"}))
+            << Text();
+        const double t1 = std::sqrt(1 / kG);
+        ASSERT_EQ(FiringTimes("e").size(), 1u) << Text();
+        EXPECT_NEAR(FiringTimes("e")[0], t1, 2e-6);
+        ASSERT_EQ(FiringTimes("go").size(), 1u) << Text();
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            // The frames before and after the grip both stand at its instant.
+            const double expected = t < t1 - 1e-6 ? 2 - kG * t * t / 2
+                                    : t <= 0.7    ? 1.5
+                                                  : 1.5 - kG * (t - 0.7) * (t - 0.7) / 2;
+            EXPECT_NEAR(frames.values[i][0], expected, 1e-5) << t;
+        }
+        TearDown();
+    }
 }
 
 // The pendulum let go at theta0 passes the angle phi from the downward vertical (|phi| < theta0), its hinge angle
