@@ -547,4 +547,74 @@ TEST_F(EventSweepRun, TurningPointsOfSignalsOfTheTimeOnAndBetweenTheSteps)
             }
 }
 
+// The same swing through the band of hinge angles [-1.5 theta0, -0.5 theta0] and past its lower end: the interval
+// event performs its second reform (counted by "ins") where the angle enters the band, through either end, and its
+// first ("outs") where it leaves it, at the crossing times of the two ends; the point switch at the lower end
+// performs its first reform ("ups") on the way up and its second ("downs") on the way down. Kinds that fire on
+// the way through the band fire where the angle leaves it, a band of (|level| + 1) 1e-6 rad past the level.
+TEST_F(EventSweepRun, AWideSwingEntersAndLeavesABandOfAnglesAtTheEllipticIntegralsTimes)
+{
+    const double tau = std::sqrt(1.001 / kG);
+    for (const double degrees : {30.0, 170.0})
+        for (const char* method : {"constRK4", "autoRKF5"}) {
+            SCOPED_TRACE(std::to_string(degrees) + " deg " + method);
+            const double theta0 = degrees * kPi / 180;
+            const double k = std::sin(theta0 / 2);
+            const double period = PendulumPeriod(theta0);
+            // The first time the angle passes the level, and its rate there.
+            const auto first = [&](double level) {
+                const double psi = std::asin(std::sin((theta0 + level) / 2) / k);
+                return tau * (gsl_sf_ellint_Kcomp(k, GSL_PREC_DOUBLE) - gsl_sf_ellint_F(psi, k, GSL_PREC_DOUBLE));
+            };
+            const auto rate = [&](double level) {
+                return std::sqrt(2 * kG * (std::cos(theta0 + level) - std::cos(theta0)) / 1.001);
+            };
+            const double a = -1.5 * theta0, b = -0.5 * theta0;
+            const double ta = first(a), tb = first(b);
+            const double late = std::max((std::abs(a) + 1) * 1e-6 / rate(a), (std::abs(b) + 1) * 1e-6 / rate(b));
+            const double end = 2.1 * period;
+            const std::string command =
+                std::string(method) == "constRK4"
+                    ? "constRK4(" + std::to_string(end) + " [s], 0.001 [s])"
+                    : "autoRKF5(" + std::to_string(end) + " [s], 0.001 [s], 1e-7 [s], 0.01 [s], 1e-11, 1e-11)";
+            SetUp();
+            char la[64], lb[64];
+            std::snprintf(la, sizeof la, "%.17g", a);
+            std::snprintf(lb, sizeof lb, "%.17g", b);
+            ASSERT_TRUE(Run(testmodels::Pendulum()
+                                .Swung(theta0)
+                                .Extra("sensor ins = var(0);\nsensor outs = var(0);\nsensor ups = var(0);\n"
+                                       "sensor downs = var(0);\nsensor ins1 = ins + 1;\nsensor outs1 = outs + 1;\n"
+                                       "sensor ups1 = ups + 1;\nsensor downs1 = downs + 1;\n")
+                                .Tail("reform enter = updateSensor(ins, ins1);\n"
+                                      "reform leave = updateSensor(outs, outs1);\n"
+                                      "reform rise = updateSensor(ups, ups1);\n"
+                                      "reform sink = updateSensor(downs, downs1);\n"
+                                      "event band = intervalSwitchM(leave, enter, hinge.gamma, " +
+                                      std::string(la) + " [rad], " + lb +
+                                      " [rad]);\n"
+                                      "event low = pointSwitchM(rise, sink, hinge.gamma, " +
+                                      la +
+                                      " [rad]);\n"
+                                      "command run = " +
+                                      command + ";\n")
+                                .Text(),
+                            {"ins", "outs", "ups", "downs"}))
+                << Text();
+            const std::vector<double> band = {tb,          ta,          period - ta,     period - tb,
+                                              period + tb, period + ta, 2 * period - ta, 2 * period - tb};
+            const std::vector<double> low = {ta, period - ta, period + ta, 2 * period - ta};
+            const std::vector<double> bandTimes = FiringTimes("band"), lowTimes = FiringTimes("low");
+            ASSERT_EQ(bandTimes.size(), band.size()) << Text();
+            for (std::size_t i = 0; i < band.size(); ++i)
+                EXPECT_NEAR(bandTimes[i] - band[i], late / 2, late / 2 + 2e-6) << i;
+            ASSERT_EQ(lowTimes.size(), low.size()) << Text();
+            for (std::size_t i = 0; i < low.size(); ++i)
+                EXPECT_NEAR(lowTimes[i] - low[i], late / 2, late / 2 + 2e-6) << i;
+            ASSERT_FALSE(frames.values.empty());
+            EXPECT_EQ(frames.values.back(), (std::vector<double>{4, 4, 2, 2}));
+            TearDown();
+        }
+}
+
 }  // namespace
