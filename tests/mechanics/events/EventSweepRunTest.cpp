@@ -173,7 +173,8 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
                              "vector ey = vector(0, 1, 0);\n"
                              "vector ez = vector(0, 0, 1);\n"
                              "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "body base < (O, Q, ex, ey, ez, n0);\n"
+                             "plane xz = plane(ey, 0);\n"
+                             "body base < (O, Q, ex, ey, ez, n0, xz);\n"
                              "point P = point(1 [m], 0 [m], 0 [m]);\n"
                              "vector exArm = vector(1, 0, 0);\n"
                              "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -185,6 +186,10 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
                              "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
                              "sensor unsigned = angleVV(exArm, ex);\n"
+                             "sensor rise = angleVP(exArm, xz);\n"
+                             "sensor around = angleVP(exArm, xz, axisDirection = ez);\n"
+                             "sensor daround = derivative(around);\n"
+                             "sensor ddaround = derivative(daround);\n"
                              "sensor_array rel = orientation(n0, cm, axisX:, axisY:, axisZ:);\n"
                              "sensor relv = transVelocity(arm, ex, base, Q);\n"
                              "sensor relvy = transVelocity(arm, ey, base, Q);\n"
@@ -217,6 +222,10 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
         {"hinge.gamma", [](double t) { return 2 * t; }},
         {"ang", [](double t) { return Wrapped(2 * t); }},
         {"unsigned", [](double t) { return std::abs(Wrapped(2 * t)); }},
+        {"rise", [](double t) { return std::asin(std::sin(2 * t)); }},
+        {"around", [](double t) { return Wrapped(2 * t); }},
+        {"daround", [](double) { return 2.0; }},
+        {"ddaround", [](double) { return 0.0; }},
         {"rel.fiK", [](double t) { return Wrapped(2 * t); }},
         {"relv", [](double t) { return -2 * std::sin(2 * t); }},
         {"relvy", [](double t) { return -2 * std::cos(2 * t); }},
@@ -247,7 +256,7 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
     ASSERT_EQ(frames.times.size(), 251u);
     for (std::size_t k = 0; k < names.size(); ++k) {
         int bad = 0;
-        for (std::size_t i = 1; i < frames.times.size() && bad < 3; ++i) {
+        for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
             const double t = frames.times[i];
             const double expected = cases[k].value(t);
             // Where the angle turns through pi the two ends of the wrap are the same direction.
