@@ -13,6 +13,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "model/values/dmsSensorConst.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 
@@ -73,12 +74,15 @@ double PendulumPeriod(double theta0)
 }
 
 // The hinge angle of the pendulum let go at theta0 starts at a maximum (0) and turns at every half period: a
-// minimum (-2 theta0) at T/2, 3T/2, ..., a maximum at T, 2T, ... Over 2.2 T an extremum event fires at the
-// turning points of its kind after the start, at the band of the switches the user's default 1e-6 and 1e-10: each
-// firing lies within the location's tolerance 1e-6 s and the printed microseconds of the turning point, and so
-// do the differences of the firings, the half periods. The frames before and after each firing hold the turning
-// value of the angle, its rate within the 1e-6 s at the acceleration m g L sin(theta0) / I of the turning point.
-// Without a "ratio" or with "single:" the event fires at its first turning point only.
+// minimum (-2 theta0) at T/2, 3T/2, ..., a maximum at T, 2T, ...; its rate turns at the lowest point (the angle
+// -theta0), a minimum (-w0, w0 = sqrt(2 m g L (1 - cos theta0) / I)) at T/4, 5T/4, a maximum (w0) at 3T/4, 7T/4.
+// Over 2.2 T an extremum event fires at the turning points of its kind after the start, at the band of the
+// switches the user's default 1e-6 and 1e-10: each firing lies within the location's tolerance 1e-6 s and the
+// printed microseconds of the turning point, and so do the differences of the firings, the half periods. The
+// frames before and after each firing hold the turning value of the sensor and the other sensor's value there
+// (the rate within 1e-6 s at the acceleration m g L sin(theta0) / I of a turning point of the angle); the gauge
+// keeps the sensor's last turning value. Without a "ratio" or with "single:" the event fires at its first turning
+// point only.
 TEST_F(EventSweepRun, TurningPointsOfAWideSwingFireAtTheirKindAndGiveThePeriod)
 {
     struct Method {
@@ -93,20 +97,31 @@ TEST_F(EventSweepRun, TurningPointsOfAWideSwingFireAtTheirKindAndGiveThePeriod)
          }},
     };
     struct Kind {
+        const char* sensor;
         const char* flag;
-        std::vector<int> halves;  // the turning points in half periods
+        std::vector<int> quarters;  // the turning points in quarter periods
     };
-    const Kind kinds[] = {{"maximum:", {2, 4}}, {"minimum:", {1, 3}}, {"any:", {1, 2, 3, 4}}};
+    const Kind kinds[] = {{"hinge.gamma", "maximum:", {4, 8}},   {"hinge.gamma", "minimum:", {2, 6}},
+                          {"hinge.gamma", "any:", {2, 4, 6, 8}}, {"rate", "maximum:", {3, 7}},
+                          {"rate", "minimum:", {1, 5}},          {"rate", "any:", {1, 3, 5, 7}}};
     for (const double degrees : {30.0, 90.0, 170.0}) {
         const double theta0 = degrees * kPi / 180;
         const double period = PendulumPeriod(theta0);
         const double turning = kG * std::sin(theta0) / 1.001;
+        const double w0 = std::sqrt(2 * kG * (1 - std::cos(theta0)) / 1.001);
+        // The angle and its rate at the turning point at the quarter period q.
+        const auto state = [&](int q) {
+            const int phase = q % 4;
+            return phase == 0   ? std::pair{0.0, 0.0}
+                   : phase == 2 ? std::pair{-2 * theta0, 0.0}
+                                : std::pair{-theta0, phase == 1 ? -w0 : w0};
+        };
         for (const bool narrow : {false, true})
             for (const Method& m : methods)
                 for (const Kind& k : kinds)
                     for (const char* ratio : {"", ", ratio = single:", ", ratio = multiply:"}) {
                         SCOPED_TRACE(std::to_string(degrees) + " deg " + (narrow ? "band 1e-10 " : "") + m.name + " " +
-                                     k.flag + ratio);
+                                     k.sensor + " " + k.flag + ratio);
                         SetUp();
                         const double kept = calcSettings().precisionP;
                         if (narrow)
@@ -115,9 +130,9 @@ TEST_F(EventSweepRun, TurningPointsOfAWideSwingFireAtTheirKindAndGiveThePeriod)
                                                  .Swung(theta0)
                                                  .Extra("sensor rate = derivative(hinge.gamma);\n")
                                                  .Tail("reform noop = eventsOff(list());\n"
-                                                       "event turn = extremum(list(noop), hinge.gamma, " +
-                                                       std::string(k.flag) + ratio +
-                                                       ");\n"
+                                                       "event turn = extremum(list(noop), " +
+                                                       std::string(k.sensor) + ", " + k.flag + ratio +
+                                                       ", gauge = list(rate));\n"
                                                        "command run = " +
                                                        m.command(2.2 * period) + ";\n")
                                                  .Text(),
@@ -126,23 +141,33 @@ TEST_F(EventSweepRun, TurningPointsOfAWideSwingFireAtTheirKindAndGiveThePeriod)
                         ASSERT_TRUE(ran) << Text();
                         const std::vector<double> times = FiringTimes("turn");
                         const bool every = std::string(ratio).find("multiply") != std::string::npos;
-                        ASSERT_EQ(times.size(), every ? k.halves.size() : 1u) << Text();
+                        ASSERT_EQ(times.size(), every ? k.quarters.size() : 1u) << Text();
                         for (std::size_t i = 0; i < times.size(); ++i) {
-                            EXPECT_NEAR(times[i], k.halves[i] * period / 2, 2e-6) << i;
+                            EXPECT_NEAR(times[i], k.quarters[i] * period / 4, 2e-6) << i;
                             if (i > 0) {
-                                EXPECT_NEAR(times[i] - times[i - 1], (k.halves[i] - k.halves[i - 1]) * period / 2, 2e-6)
+                                EXPECT_NEAR(times[i] - times[i - 1], (k.quarters[i] - k.quarters[i - 1]) * period / 4,
+                                            2e-6)
                                     << i;
                             }
+                            const auto [angle, rate] = state(k.quarters[i]);
                             int shown = 0;
                             for (std::size_t f = 0; f < frames.times.size(); ++f) {
                                 if (std::abs(frames.times[f] - times[i]) > 1e-6)
                                     continue;
                                 ++shown;
-                                EXPECT_NEAR(frames.values[f][0], k.halves[i] % 2 ? -2 * theta0 : 0.0, 1e-8) << i;
-                                EXPECT_NEAR(frames.values[f][1], 0.0, 1.5e-6 * turning) << i;
+                                // Within 1e-6 s of the lowest point the angle moves by w0 1e-6 rad.
+                                EXPECT_NEAR(frames.values[f][0], angle, rate == 0 ? 1e-8 : 1.5e-6 * w0) << i;
+                                EXPECT_NEAR(frames.values[f][1], rate, rate == 0 ? 1.5e-6 * turning : 1e-8) << i;
                             }
                             EXPECT_EQ(shown, 2) << i;
                         }
+                        dmsPassport* event = store->FindByName("turn");
+                        auto* memory = event ? dynamic_cast<dmsSensorConst*>(event->FindChild("rate")) : nullptr;
+                        ASSERT_NE(memory, nullptr);
+                        double last = 0;
+                        ASSERT_TRUE(memory->Value(last));
+                        const double rate = state(k.quarters[times.size() - 1]).second;
+                        EXPECT_NEAR(last, rate, rate == 0 ? 1.5e-6 * turning : 1e-8);
                         TearDown();
                     }
     }
