@@ -579,6 +579,37 @@ TEST_F(EventSweepRun, TurningPointsOfSignalsOfTheTimeOnAndBetweenTheSteps)
                     EXPECT_NEAR(times[i], expected[i], 2e-6) << i;
                 TearDown();
             }
+    // Within one step of 0.13 s sin(pi t) rises into the level 0.999, turns at 0.5 s and falls out of it again, while
+    // cos(pi t) passes 0: each event fires at its own instant, the crossings where the value enters the band of
+    // (|level| + 1) 1e-6 around its level, in whichever order the model lists them.
+    for (const char* method :
+         {"constRK4(2.2 [s], 0.13 [s])", "autoRKF5(2.2 [s], 0.13 [s], 1e-7 [s], 0.13 [s], 1e-9, 1e-9)",
+          "constGear(2.2 [s], 0.13 [s], 4)"})
+        for (const bool turnFirst : {true, false}) {
+            SCOPED_TRACE(std::string(method) + (turnFirst ? " turn first" : " turn last"));
+            SetUp();
+            const std::string turn = "event top = extremum(list(noop), s, any:, ratio = multiply:);\n";
+            const std::string rest = "event cross = reformsBySensor(list(noop), s, 0.999, ratio = multiply:);\n"
+                                     "event zero = reformsBySensor(list(noop), c, 0, ratio = multiply:);\n";
+            ASSERT_TRUE(Run(world +
+                                "sensor s = sin(time * 3.14159265358979 [rad/s]);\n"
+                                "sensor c = cos(time * 3.14159265358979 [rad/s]);\n"
+                                "reform noop = eventsOff(list());\n" +
+                                (turnFirst ? turn + rest : rest + turn) + "command run = " + method + ";\n",
+                            {}))
+                << Text();
+            const double rising = std::asin(0.999 - 1.999e-6) / kPi, falling = 1 - std::asin(0.999 + 1.999e-6) / kPi;
+            const double off = 1e-6 / kPi;
+            const std::vector<std::pair<const char*, std::vector<double>>> expected = {
+                {"top", {0.5, 1.5}}, {"cross", {rising, falling}}, {"zero", {0.5 - off, 1.5 - off}}};
+            for (const auto& [name, want] : expected) {
+                const std::vector<double> times = FiringTimes(name);
+                ASSERT_EQ(times.size(), want.size()) << name << "\n" << Text();
+                for (std::size_t i = 0; i < want.size(); ++i)
+                    EXPECT_NEAR(times[i], want[i], 2e-6) << name << " " << i;
+            }
+            TearDown();
+        }
 }
 
 // The same swing through the band of hinge angles [-1.5 theta0, -0.5 theta0] and past its lower end: the interval
