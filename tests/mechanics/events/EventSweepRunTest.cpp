@@ -388,7 +388,8 @@ TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
 // A ball let go at rest 2 m over the ground crosses the heights h at sqrt(2 (2 - h) / g); an event on its height
 // that stops the run ends it there, with a frame before the event at its time (and the height h); one that fires
 // every time at a height crossed once fires once; one that deletes the joint holding a second ball at 2 m lets
-// that ball fall from the instant of the event: 2 - g (t - t1)^2 / 2.
+// that ball fall from the instant of the event: 2 - g (t - t1)^2 / 2, the integral of its speed carried through the
+// new solver model the event asks for: -g (t - t1)^2 / 2.
 TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
 {
     const std::string balls = "body base = body();\n"
@@ -409,6 +410,8 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
                               "joint hold = rigid(list(base, B));\n"
                               "sensor zA = displacement(O, PA, ez);\n"
                               "sensor zB = displacement(O, PB, ez);\n"
+                              "sensor vB = componentVelocity(PB, ez);\n"
+                              "sensor iB = integral(vB);\n"
                               "vector down = vector(0, 0, -1);\n"
                               "gravity earth = parallel(down);\n"
                               "set ground = base;\n";
@@ -432,7 +435,7 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(method) + "\n" + c.events);
             SetUp();
-            ASSERT_TRUE(Run(balls + c.events + "command run = " + method + ";\n", {"zA", "zB"})) << Text();
+            ASSERT_TRUE(Run(balls + c.events + "command run = " + method + ";\n", {"zA", "zB", "iB"})) << Text();
             const double t1 = std::sqrt(2 * (2 - c.height) / kG);
             const std::vector<double> times = FiringTimes("e");
             ASSERT_EQ(times.size(), 1u) << Text();
@@ -449,6 +452,7 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
                 EXPECT_NEAR(frames.values[i][0], 2 - kG * t * t / 2, 1e-6) << t;
                 const double fall = c.releases && t > t1 ? t - times[0] : 0.0;
                 EXPECT_NEAR(frames.values[i][1], 2 - kG * fall * fall / 2, 1e-5) << t;
+                EXPECT_NEAR(frames.values[i][2], -kG * fall * fall / 2, 1e-5) << t;
             }
             TearDown();
         }
