@@ -197,6 +197,30 @@ std::vector<Case> Cases()
                          "motion push = ideal2(move, j1.s, time);\n",
                      true,
                      {{std::sqrt(1000.0) / kTwoPi, 10 / (2 * std::sqrt(4000.0))}}});
+    // The same two sliders, the first driven at a given speed or a given acceleration (its velocity or its
+    // acceleration prescribed, its position left to follow): a harmonic motion about the state holds its coordinate
+    // still as well, and the second swings alone on k2, √(2000/2) rad/s, damped by 10 N·s/m across the two.
+    const std::string sliders = kGround + Body("b1", 0, 0, 1, 1, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
+                                "joint j1 = translational(base, b1, cb1, ez);\n"
+                                "joint j2 = translational(base, b2, cb2, ez);\n"
+                                "force k1 = spring(base, O, b1, cb1, 1000 [N/m], s0 = 1 [m]);\n"
+                                "force k2 = spring(b1, cb1, b2, cb2, 2000 [N/m], s0 = 1 [m]);\n"
+                                "sensor v = transVelocity(base, ez, b1, cb1);\n"
+                                "sensor a = transAcceleration(base, ez, b1, cb1);\n";
+    const struct {
+        const char* name;
+        std::string motion;
+    } drives[] = {
+        {"speed", "function f(t[s]) = 0.1 [m/s];\nmotion drive = ideal2(f, v, time);\n"},
+        {"acceleration", "function f(t[s]) = 0.5 [m/s2];\nmotion drive = ideal2(f, a, time);\n"},
+    };
+    for (const auto& drive : drives)
+        for (const bool damped : {false, true})
+            cases.push_back(
+                {std::string("slider beside one driven at a given ") + drive.name + (damped ? ", damped" : ""),
+                 sliders + drive.motion + (damped ? "force d2 = damperTrans(b1, cb1, ez, b2, cb2, 10 [N s/m]);\n" : ""),
+                 damped,
+                 {{std::sqrt(1000.0) / kTwoPi, damped ? 10 / (2 * std::sqrt(4000.0)) : 0}}});
     // A 1 kg bob (1e-3 kg·m²) 1 m below a spherical joint: J_O = 1.001 kg·m², two equal swings √(m·g·L/J_O); its
     // spin about the vertical stands on nothing and is no mode.
     const std::string spherical =
@@ -382,8 +406,8 @@ TEST_F(ClosedFormAnalyses, APendulumSwingsAboutTheRestTheStaticsFindsUnderASideF
 // The response of a 0.5 kg slider on 2000 N/m pushed along its slide by F = 2 N, |x| = F·|H(ω)|, H = 1/(k − m·ω² +
 // i·c·ω), undamped and with c = 5 N·s/m, below, at and above its natural frequency √(k/m) (at it, undamped, there is
 // no steady response: only the damped case goes there); of a free 2 kg body pushed by 4 N, F/(m·ω²); and of the
-// second of two sliders pushed by 4 N while the first is driven by a prescribed motion, F/|k2 − m2·ω² + i·c·ω| on
-// k2 = 2000 N/m, m2 = 2 kg and c = 10 N·s/m across the two.
+// second of two sliders pushed by 4 N while the first is driven by a prescribed motion (of its position or of its
+// velocity), F/|k2 − m2·ω² + i·c·ω| on k2 = 2000 N/m, m2 = 2 kg and c = 10 N·s/m across the two.
 TEST_F(ClosedFormAnalyses, ResponsesToAForceAreTheMagnitudeOfTheReceptance)
 {
     const double wn = std::sqrt(4000.0);
@@ -404,6 +428,13 @@ TEST_F(ClosedFormAnalyses, ResponsesToAForceAreTheMagnitudeOfTheReceptance)
                                "motion push = ideal2(move, j1.s, time);\nscalar F = 4 [N];\n"
                                "force f2 = force(b2, cb2, ez, F, list(), fixing = unlock:);\n"
                                "sensor x = bodyDisplacement(base, O, ez, b2, cb2);\n";
+    // The first slider driven at 0.1 m/s instead (its velocity prescribed): the second responds as before.
+    std::string drivenAtSpeed = driven;
+    const std::string byPosition = "function move(t[s]) = 0.01 [m] * sin(3 [rad/s] * #t);\n"
+                                   "motion push = ideal2(move, j1.s, time);\n";
+    drivenAtSpeed.replace(drivenAtSpeed.find(byPosition), byPosition.size(),
+                          "sensor v1 = transVelocity(base, ez, b1, cb1);\nfunction move(t[s]) = 0.1 [m/s];\n"
+                          "motion push = ideal2(move, v1, time);\n");
     const struct {
         const char* name;
         std::string text;
@@ -422,6 +453,7 @@ TEST_F(ClosedFormAnalyses, ResponsesToAForceAreTheMagnitudeOfTheReceptance)
          5},
         {"free body", freeBody, false, {0.5, 2, 8}, 4, 0, 2, 0},
         {"free body asked for damping", freeBody, true, {0.5, 2, 8}, 4, 0, 2, 0},
+        {"slider beside one driven at a given speed", drivenAtSpeed, false, {1, 2, 10}, 4, 2000, 2, 0},
         {"slider beside a driven one",
          driven + "force d2 = damperTrans(b1, cb1, ez, b2, cb2, 10 [N s/m]);\n",
          true,
