@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
 #include "base/TextCodec.h"
@@ -221,6 +222,29 @@ std::vector<Case> Cases()
                  sliders + drive.motion + (damped ? "force d2 = damperTrans(b1, cb1, ez, b2, cb2, 10 [N s/m]);\n" : ""),
                  damped,
                  {{std::sqrt(1000.0) / kTwoPi, damped ? 10 / (2 * std::sqrt(4000.0)) : 0}}});
+    // A 1 kg slider (0.01 kg·m²) on a rail along x of a table (10 kg, 2 kg·m² about z) that turns about z at Ω = 2
+    // rad/s, its rate prescribed, held 0.5 m from the axis by a spring of 100 N/m whose preload m·Ω²·r keeps it there
+    // (the condition change "change" sets the rates first): along the rail it swings at √(k/m − Ω²).
+    cases.push_back({"slider on a table turning at a given rate",
+                     kGround +
+                         "body table = body();\nnode nt = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                         "tensor tt = mainTensor(1 [kg m2], 1 [kg m2], 2 [kg m2]);\n"
+                         "MIP mt = massNode(nt, 10 [kg], tt);\npoint A = point(0 [m], 0 [m], 0 [m]);\n"
+                         "body table < (A, nt, mt);\n"
+                         "joint spin = rotational(base, table, O, ez);\n"
+                         "sensor w = rotVelocity(base, ez, table);\nfunction turn(t[s]) = 2 [rad/s];\n"
+                         "motion drive = ideal2(turn, w, time);\n" +
+                         Body("slider", 0.5, 0, 0, 1, 1e-2) +
+                         "joint rail = translational(table, slider, cslider, ex);\n"
+                         "force k = springTrans(table, A, ex, slider, cslider, 100 [N/m], F01 = 2 [N]);\n"
+                         "condition table0 = rotVelocity(base, ez, table, 0 [rad/s], velComponents = oneComponent:, "
+                         "work = off:);\n"
+                         "condition rest = transVelocity(table, ex, slider, cslider, 0 [m/s], velComponents = "
+                         "oneComponent:, work = off:);\n"
+                         "scalar speed = 2 [rad/s];\nscalar still = 0 [m/s];\n"
+                         "command change = condChange(list(condValue(table0, speed), condValue(rest, still)));\n",
+                     false,
+                     {{std::sqrt(96.0) / kTwoPi, 0}}});
     // A 1 kg bob (1e-3 kg·m²) 1 m below a spherical joint: J_O = 1.001 kg·m², two equal swings √(m·g·L/J_O); its
     // spin about the vertical stands on nothing and is no mode.
     const std::string spherical =
@@ -300,6 +324,11 @@ TEST_F(ClosedFormAnalyses, NormalModesOfSmallModels)
         SCOPED_TRACE(c.name);
         SetUp();
         dmsComNormalModesUser* modes = ReadModes(c.text, c.damped);
+        // A case that sets its rates first has them set by its condition change "change".
+        if (auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"))) {
+            ASSERT_TRUE(change->Verify()) << Last();
+            ASSERT_TRUE(change->Execute()) << Last();
+        }
         ASSERT_TRUE(modes && modes->Verify());
         ASSERT_TRUE(modes->Execute()) << Last();
         const std::size_t count = modes->undampedFrequencies.size();
