@@ -190,6 +190,36 @@ void SeparateRepeatedModes(const Eigen::MatrixXd& a, const Eigen::VectorXcd& lam
     }
 }
 
+// A constraint that holds velocities or accelerations and no position (a motion that prescribes a velocity or an
+// acceleration): the kernel of the state the model is linearised about keeps it, with its reactions, so that the
+// linear model takes it as a constraint as well: a harmonic δq with J·δq̇ = 0 (or J·δq̈ = 0) at ω > 0 has J·δq = 0.
+// Left out of the null space while its reactions enter the geometric stiffness, the coordinate it drives would move
+// against the derivatives of forces that its reactions took away (two sliders, the first driven at a given speed,
+// swung at neither the second's frequency nor the free chain's).
+bool HoldsRatesOnly(const VDCBase& o)
+{
+    return VDCFlags::Test(o.flags, vdcobject::kActive) && !VDCFlags::Test(o.flags, vdcobject::kPositionLevel) &&
+           !VDCFlags::Test(o.flags, vdcobject::kPenaltyForm) &&
+           (VDCFlags::Test(o.flags, vdcobject::kVelocityLevel) ||
+            VDCFlags::Test(o.flags, vdcobject::kAccelerationLevel));
+}
+
+// The active equations of such a constraint at velocity or acceleration level, as the rows it adds to the
+// constraint Jacobian.
+void SelectRateEquations(VDCBase& o)
+{
+    o.selectionMask.assign(static_cast<std::size_t>(o.EquationCount()), 0);
+    o.selectedEquationCount = 0;
+    for (int e = 0; e < o.EquationCount(); ++e) {
+        const VDCFlags& f = o.equationFlags[static_cast<std::size_t>(e)];
+        if (VDCFlags::Test(f, vdcequation::kActive) &&
+            (VDCFlags::Test(f, vdcequation::kVelocityLevel) || VDCFlags::Test(f, vdcequation::kAccelerationLevel))) {
+            o.selectionMask[static_cast<std::size_t>(e)] = 1;
+            ++o.selectedEquationCount;
+        }
+    }
+}
+
 }  // namespace
 
 FrequencyModel::FrequencyModel(const CalcSettings& settings) : minimumAtomMass(settings.minAtomMass)
@@ -207,7 +237,7 @@ void FrequencyModel::SetEquationObjects(const std::vector<VDCBase*>& objects)
     for (VDCBase* o : objects) {
         if (!VDCFlags::Test(o->flags, vdcobject::kActive))
             continue;
-        if (VDCFlags::Test(o->flags, vdcobject::kPositionLevel))
+        if (VDCFlags::Test(o->flags, vdcobject::kPositionLevel) || HoldsRatesOnly(*o))
             constraints_.push_back(o);
         if (VDCFlags::Test(o->flags, vdcobject::kPenaltyForm))
             forces_.push_back(o);
@@ -278,7 +308,10 @@ bool FrequencyModel::Assemble()
 {
     for (VDCBase* o : constraints_) {
         o->ReduceJacobianToAtoms();
-        o->SelectPositionEquations();
+        if (HoldsRatesOnly(*o))
+            SelectRateEquations(*o);
+        else
+            o->SelectPositionEquations();
     }
     if (!BuildMatrixStructure())
         return false;
