@@ -22,48 +22,17 @@ namespace {
 constexpr double kG = 9.80665;
 constexpr double kPi = std::numbers::pi;
 
-class EventSweepRun : public sensorrun::SensorRunTest {
+class EventSweepRun : public sensorrun::LoggedRunTest {
 protected:
-    void SetUp() override
-    {
-        sensorrun::SensorRunTest::SetUp();
-        frames = sensorrun::Frames();
-        flushed_.clear();
-        truncateMessages(0);
-        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed_.push_back(entry); });
-    }
-    void TearDown() override
-    {
-        MessageLog::instance().setEntryObserver(nullptr);
-        sensorrun::SensorRunTest::TearDown();
-    }
-    std::vector<LogMessage> All() const
-    {
-        std::vector<LogMessage> all = flushed_;
-        all.insert(all.end(), MessageLog::instance().entries().begin(), MessageLog::instance().entries().end());
-        return all;
-    }
     // The model times of the firings (23,5) of the event `name`, read from their "%f" argument.
     std::vector<double> FiringTimes(const std::string& name) const
     {
         std::vector<double> times;
-        for (const LogMessage& e : All())
+        for (const LogMessage& e : Entries())
             if (e.group == 23 && e.code == 5 && e.args.size() == 2 && e.args[0].find(name) != std::string::npos)
                 times.push_back(std::stod(e.args[1]));
         return times;
     }
-    std::string Text() const
-    {
-        std::string s;
-        for (const LogMessage& e : All()) {
-            s += std::to_string(e.group) + "," + std::to_string(e.code);
-            for (const auto& a : e.args)
-                s += " " + a;
-            s += "\n";
-        }
-        return s;
-    }
-    std::vector<LogMessage> flushed_;
 };
 
 // The period of the compound pendulum of the shared text (I = 1.001 kg m2 about the hinge, m g L = g N m) let go
@@ -239,62 +208,41 @@ TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
                              "sensor rate = derivative(hinge.gamma);\n"
                              "set ground = base;\n"
                              "command run = constRK4(2.5 [s], 0.01 [s]);\n";
-    struct Expect {
-        const char* name;
-        double (*value)(double t);
+    const std::vector<sensorrun::Expect> cases = {
+        {"hinge.gamma", [](double t) { return 2 * t; }, 1e-6},
+        {"ang", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"unsigned", [](double t) { return std::abs(Wrapped(2 * t)); }, 1e-6},
+        {"rise", [](double t) { return std::asin(std::sin(2 * t)); }, 1e-6},
+        {"around", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"daround", [](double) { return 2.0; }, 1e-6},
+        {"ddaround", [](double) { return 0.0; }, 1e-6},
+        {"rel.fiK", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"relv", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+        {"relvy", [](double t) { return -2 * std::cos(2 * t); }, 1e-6},
+        {"rela", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"relay", [](double t) { return 4 * std::sin(2 * t); }, 1e-6},
+        {"pa", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"fixed2", [](double) { return 0.0; }, 1e-6},
+        {"fixed2y", [](double) { return 2.0; }, 1e-6},
+        {"freev", [](double) { return -2.0; }, 1e-6},
+        {"freea", [](double) { return -4.0; }, 1e-6},
+        {"drelv", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"rv", [](double) { return 2.0; }, 1e-6},
+        {"dang", [](double) { return 2.0; }, 1e-6},
+        {"ddang", [](double) { return 0.0; }, 1e-6},
+        {"ddfik", [](double) { return 0.0; }, 1e-6},
+        {"dfik", [](double) { return 2.0; }, 1e-6},
+        {"irela", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+        {"irelvy", [](double t) { return -std::sin(2 * t); }, 1e-6},
+        {"dfixed2y", [](double t) { return 0.0; }, 1e-6},
+        {"drv", [](double t) { return 0.0; }, 1e-6},
+        {"turned", [](double t) { return 2 * t; }, 1e-6},
+        {"rate", [](double) { return 2.0; }, 1e-6},
     };
-    const Expect cases[] = {
-        {"hinge.gamma", [](double t) { return 2 * t; }},
-        {"ang", [](double t) { return Wrapped(2 * t); }},
-        {"unsigned", [](double t) { return std::abs(Wrapped(2 * t)); }},
-        {"rise", [](double t) { return std::asin(std::sin(2 * t)); }},
-        {"around", [](double t) { return Wrapped(2 * t); }},
-        {"daround", [](double) { return 2.0; }},
-        {"ddaround", [](double) { return 0.0; }},
-        {"rel.fiK", [](double t) { return Wrapped(2 * t); }},
-        {"relv", [](double t) { return -2 * std::sin(2 * t); }},
-        {"relvy", [](double t) { return -2 * std::cos(2 * t); }},
-        {"rela", [](double t) { return -4 * std::cos(2 * t); }},
-        {"relay", [](double t) { return 4 * std::sin(2 * t); }},
-        {"pa", [](double t) { return -4 * std::cos(2 * t); }},
-        {"fixed2", [](double) { return 0.0; }},
-        {"fixed2y", [](double) { return 2.0; }},
-        {"freev", [](double) { return -2.0; }},
-        {"freea", [](double) { return -4.0; }},
-        {"drelv", [](double t) { return -4 * std::cos(2 * t); }},
-        {"rv", [](double) { return 2.0; }},
-        {"dang", [](double) { return 2.0; }},
-        {"ddang", [](double) { return 0.0; }},
-        {"ddfik", [](double) { return 0.0; }},
-        {"dfik", [](double) { return 2.0; }},
-        {"irela", [](double t) { return -2 * std::sin(2 * t); }},
-        {"irelvy", [](double t) { return -std::sin(2 * t); }},
-        {"dfixed2y", [](double t) { return 0.0; }},
-        {"drv", [](double t) { return 0.0; }},
-        {"turned", [](double t) { return 2 * t; }},
-        {"rate", [](double) { return 2.0; }},
-    };
-    std::vector<std::string> names;
-    for (const Expect& c : cases)
-        names.push_back(c.name);
-    ASSERT_TRUE(Run(text, names)) << Text();
+    ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Text();
     ASSERT_EQ(frames.times.size(), 251u);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        int bad = 0;
-        for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
-            const double t = frames.times[i];
-            const double expected = cases[k].value(t);
-            // Where the angle turns through pi the two ends of the wrap are the same direction.
-            const bool atWrap = std::abs(std::abs(expected) - kPi) < 1e-6;
-            const double got = frames.values[i][k];
-            if (!frames.valid[i][k] ||
-                !(std::abs(got - expected) < 1e-6 || (atWrap && std::abs(got + expected) < 1e-6))) {
-                ++bad;
-                ADD_FAILURE() << names[k] << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got " << got
-                              << " expected " << expected;
-            }
-        }
-    }
+    // Where the angle turns through pi the two ends of the wrap are the same direction.
+    sensorrun::ExpectClosedForms(frames, cases, 0, true);
 }
 
 // A frame "A" spun about the ground's z at a = 2 rad/s carries a wheel "B" spun about A's x at b = 3 rad/s: the
@@ -346,43 +294,25 @@ TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
                              "sensor fy2 = rotAcceleration(A, eyA, B);\n"
                              "set ground = base;\n"
                              "command run = constRK4(2 [s], 0.01 [s]);\n";
-    struct Expect {
-        const char* name;
-        double (*value)(double t);
+    const std::vector<sensorrun::Expect> cases = {
+        {"wx", [](double t) { return 3 * std::cos(2 * t); }, 1e-6},
+        {"wy", [](double t) { return 3 * std::sin(2 * t); }, 1e-6},
+        {"wz", [](double) { return 2.0; }, 1e-6},
+        {"dwx", [](double t) { return -6 * std::sin(2 * t); }, 1e-6},
+        {"dwy", [](double t) { return 6 * std::cos(2 * t); }, 1e-6},
+        {"ex2", [](double t) { return -6 * std::sin(2 * t); }, 1e-6},
+        {"ey2", [](double t) { return 6 * std::cos(2 * t); }, 1e-6},
+        {"ux", [](double) { return 3.0; }, 1e-6},
+        {"uy", [](double) { return 0.0; }, 1e-6},
+        {"uz", [](double) { return 0.0; }, 1e-6},
+        {"dux", [](double) { return 0.0; }, 1e-6},
+        {"duy", [](double) { return 0.0; }, 1e-6},
+        {"fx2", [](double) { return 0.0; }, 1e-6},
+        {"fy2", [](double) { return 6.0; }, 1e-6},
     };
-    const Expect cases[] = {
-        {"wx", [](double t) { return 3 * std::cos(2 * t); }},
-        {"wy", [](double t) { return 3 * std::sin(2 * t); }},
-        {"wz", [](double) { return 2.0; }},
-        {"dwx", [](double t) { return -6 * std::sin(2 * t); }},
-        {"dwy", [](double t) { return 6 * std::cos(2 * t); }},
-        {"ex2", [](double t) { return -6 * std::sin(2 * t); }},
-        {"ey2", [](double t) { return 6 * std::cos(2 * t); }},
-        {"ux", [](double) { return 3.0; }},
-        {"uy", [](double) { return 0.0; }},
-        {"uz", [](double) { return 0.0; }},
-        {"dux", [](double) { return 0.0; }},
-        {"duy", [](double) { return 0.0; }},
-        {"fx2", [](double) { return 0.0; }},
-        {"fy2", [](double) { return 6.0; }},
-    };
-    std::vector<std::string> names;
-    for (const Expect& c : cases)
-        names.push_back(c.name);
-    ASSERT_TRUE(Run(text, names)) << Text();
+    ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Text();
     ASSERT_EQ(frames.times.size(), 201u);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        int bad = 0;
-        for (std::size_t i = 1; i < frames.times.size() && bad < 3; ++i) {
-            const double t = frames.times[i];
-            const double got = frames.values[i][k];
-            if (!frames.valid[i][k] || !(std::abs(got - cases[k].value(t)) < 1e-6)) {
-                ++bad;
-                ADD_FAILURE() << names[k] << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got " << got
-                              << " expected " << cases[k].value(t);
-            }
-        }
-    }
+    sensorrun::ExpectClosedForms(frames, cases, 1);
 }
 
 // A ball let go at rest 2 m over the ground crosses the heights h at sqrt(2 (2 - h) / g); an event on its height

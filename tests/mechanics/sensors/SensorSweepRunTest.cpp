@@ -20,11 +20,7 @@ namespace {
 constexpr double g = 9.80665;
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
 
-struct Expect {
-    const char* name;
-    std::function<double(double)> value;
-    double tolerance;
-};
+using sensorrun::Expect;
 
 class SensorSweepRun : public sensorrun::SensorRunTest {
 protected:
@@ -47,26 +43,9 @@ protected:
 
     void Check(const std::string& text, const std::vector<Expect>& cases)
     {
-        std::vector<std::string> names;
-        for (const Expect& c : cases)
-            names.push_back(c.name);
-        ASSERT_TRUE(Run(text, names)) << Last();
+        ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Last();
         ASSERT_GT(frames.times.size(), 5u);
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-            int bad = 0;
-            for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
-                const double t = frames.times[i];
-                const double expected = cases[k].value(t);
-                // NaN: the sensor has no value yet.
-                if (std::isnan(expected)
-                        ? frames.valid[i][k] != 0
-                        : !frames.valid[i][k] || std::abs(frames.values[i][k] - expected) > cases[k].tolerance) {
-                    ++bad;
-                    ADD_FAILURE() << cases[k].name << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got "
-                                  << frames.values[i][k] << " expected " << expected;
-                }
-            }
-        }
+        sensorrun::ExpectClosedForms(frames, cases);
     }
 };
 
