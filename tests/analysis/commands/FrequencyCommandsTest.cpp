@@ -25,7 +25,7 @@
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ProjectCommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
 #include "analysis/frequency/SpectrumData.h"
 #include "model/variables/dmsSensor.h"
@@ -152,30 +152,8 @@ std::string ModesHead(const std::string& project, const std::string& command)
            "// НомерМоды ЧастотаБезДемпфирования ЧастотаСДемпфированием ОтносительноеДемпфирование\r\n";
 }
 
-std::string& ProjectFile()
-{
-    static std::string file;
-    return file;
-}
-
-class FrequencyCommands : public CommandTest {
+class FrequencyCommands : public ProjectCommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        fs::create_directories(tmp.path() / "project");
-        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
-        mekvora::test::writeFile(ProjectFile(), "");
-        SetActiveProjectFileSource(+[] { return ProjectFile(); });
-    }
-    void TearDown() override
-    {
-        if (store && store->runDriver)
-            store->ReleaseModel();
-        SetActiveProjectFileSource(nullptr);
-        CommandTest::TearDown();
-    }
-
     template <class Command>
     Command* Fixed(const std::string& text, const char* name)
     {
@@ -200,17 +178,6 @@ protected:
         const fs::path file = tmp.path() / "project" / (name + ".tbl");
         return fs::exists(file) ? toUtf8(mekvora::test::readFile(file)) : std::string();
     }
-    // Whether a message from the first one on holds the text.
-    bool Logs(const std::string& text, std::uint64_t first = 0) const
-    {
-        const std::vector<std::string> logged = Logged();
-        for (std::size_t i = first; i < logged.size(); ++i)
-            if (logged[i].find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    mekvora::test::TempDir tmp;
 };
 
 TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
