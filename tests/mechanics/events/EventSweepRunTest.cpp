@@ -14,6 +14,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/values/dmsSensorConst.h"
+#include "tests/mechanics/events/DropText.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 
@@ -322,29 +323,9 @@ TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
 // new solver model the event asks for: -g (t - t1)^2 / 2.
 TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
 {
-    const std::string balls = "body base = body();\n"
-                              "body A = body();\n"
-                              "body B = body();\n"
-                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                              "vector ez = vector(0, 0, 1);\n"
-                              "body base < (O, ez);\n"
-                              "point PA = point(0 [m], 0 [m], 2 [m]);\n"
-                              "node cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "tensor iA = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                              "MIP mA = massNode(cA, 1 [kg], iA);\n"
-                              "body A < (PA, cA, mA);\n"
-                              "point PB = point(1 [m], 0 [m], 2 [m]);\n"
-                              "node cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "MIP mB = massNode(cB, 3 [kg], iA);\n"
-                              "body B < (PB, cB, mB);\n"
-                              "joint hold = rigid(list(base, B));\n"
-                              "sensor zA = displacement(O, PA, ez);\n"
-                              "sensor zB = displacement(O, PB, ez);\n"
-                              "sensor vB = componentVelocity(PB, ez);\n"
-                              "sensor iB = integral(vB);\n"
-                              "vector down = vector(0, 0, -1);\n"
-                              "gravity earth = parallel(down);\n"
-                              "set ground = base;\n";
+    // The ball's fall seen through the speed of the held body and its integral.
+    const std::string fall = "sensor vB = componentVelocity(PB, ez);\n"
+                             "sensor iB = integral(vB);\n";
     struct Case {
         const char* events;
         double height;
@@ -365,7 +346,7 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(method) + "\n" + c.events);
             SetUp();
-            ASSERT_TRUE(Run(balls + c.events + "command run = " + method + ";\n", {"zA", "zB", "iB"})) << Text();
+            ASSERT_TRUE(Run(testmodels::Drop(fall + c.events, method), {"zA", "zB", "iB"})) << Text();
             const double t1 = std::sqrt(2 * (2 - c.height) / kG);
             const std::vector<double> times = FiringTimes("e");
             ASSERT_EQ(times.size(), 1u) << Text();
@@ -392,13 +373,11 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
                                "constPARK(1 [s], 0.001 [s], 4)"}) {
         SCOPED_TRACE(method);
         SetUp();
-        ASSERT_TRUE(Run(balls +
-                            "reform grip = fixingBodies(list(base, A));\n"
-                            "event e = reformsBySensor(list(grip), zA, 1.5 [m]);\n"
-                            "reform loose = unFixingBodies(grip);\n"
-                            "event go = reformsBySensor(list(loose), time, 0.7 [s]);\n"
-                            "command run = " +
-                            method + ";\n",
+        ASSERT_TRUE(Run(testmodels::Drop(fall + "reform grip = fixingBodies(list(base, A));\n"
+                                                "event e = reformsBySensor(list(grip), zA, 1.5 [m]);\n"
+                                                "reform loose = unFixingBodies(grip);\n"
+                                                "event go = reformsBySensor(list(loose), time, 0.7 [s]);\n",
+                                         method),
                         {"zA"}))
             << Text();
         const double t1 = std::sqrt(1 / kG);
