@@ -1004,14 +1004,6 @@ TEST_F(FrequencyCommands, ASliderOnASlantedGuideRespondsAlongTheGuideOnly)
     }
 }
 
-// A frame that lets every dynamics run go and records nothing.
-struct QuietServices : RunServices {
-    bool ConfirmRunMethod(dmsCommand&) override { return true; }
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    bool RecordFrame() override { return true; }
-};
-
 // The damped slider (k = 1000 N/m, m = 1 kg, c = 2 N·s/m) let go from rest under its spring's preload of 1 N and run
 // for 0.05 s, then linearised where the run left it: x(t) = (F0/k)·(1 − e^(−σt)·(cos ωd·t + σ/ωd·sin ωd·t)),
 // v(t) = (F0/k)·(ωn²/ωd)·e^(−σt)·sin ωd·t, and the load on the linear model is the force at that state,
@@ -1143,12 +1135,7 @@ TEST_F(FrequencyCommands, CoupledShaftsSwingAtTheFrequencyOfTheirInertiasReduced
 
 namespace {
 
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+using sensorforces::Num;
 
 }  // namespace
 

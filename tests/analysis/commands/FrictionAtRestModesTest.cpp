@@ -21,6 +21,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
 #include "tests/analysis/commands/ProjectCommandFixture.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
 #include "tests/support/DiscText.h"
 #include "tests/support/SliderText.h"
 
@@ -28,20 +29,7 @@ namespace {
 
 constexpr double kGravity = 9.80665;
 
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-// A frame that records nothing.
-struct QuietServices : RunServices {
-    bool ConfirmRunMethod(dmsCommand&) override { return true; }
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    bool RecordFrame() override { return true; }
-};
+using sensorforces::Num;
 
 // The block on the incline of `deg` degrees, its friction contact F and spring K, the normal modes "modes" and the
 // response "vib" of its travel x at 1 and 3 Hz.

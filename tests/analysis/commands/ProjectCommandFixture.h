@@ -1,5 +1,5 @@
 // Commands run in a project: the active project file is an empty "model.mlr" in the folder "project" of a
-// temporary directory, where the analyses write their tables.
+// temporary directory, where the analyses write their tables; and a frame for runs that need no record.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "model/commands/RunServices.h"
+#include "model/commands/dmsCommand.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
+
+// A frame that lets every dynamics run go and records nothing.
+struct QuietServices : RunServices {
+    bool ConfirmRunMethod(dmsCommand&) override { return true; }
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    bool RecordFrame() override { return true; }
+};
 
 class ProjectCommandTest : public CommandTest {
 protected:
