@@ -52,6 +52,44 @@ inline std::string PendulumText(const std::string& extra)
         .Text();
 }
 
+// The ground with its point O at the origin, Q at (1, 0, 0) and its axes ex, ey, ez (and the elements `more`
+// declares, listed in `names` after a comma), and a link "arm" whose point P starts at (1, 0, 0) with its axis
+// exArm along x.
+inline std::string SpinGround(const std::string& more = "", const std::string& names = "")
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n" +
+           more + "body base < (O, Q, ex, ey, ez" + names +
+           ");\n"
+           "point P = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector exArm = vector(1, 0, 0);\n";
+}
+
+// A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
+// ground's point Q start at (1, 0, 0). `sensors` follow the drive; "run" is the command given. `more` and
+// `names` add to the ground as in SpinGround.
+inline std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])",
+                            const std::string& more = "", const std::string& names = "")
+{
+    return SpinGround(more, names) +
+           "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (P, exArm, cm, bob);\n"
+           "joint hinge = rotational(base, arm, O, ez);\n"
+           "function turn(t[s]) = 2 [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, hinge.gamma, time);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
 // The time and every sensor's value and validity at each recorded frame.
 struct Frames : RunServices, SensorReadings {
     std::vector<double> times;

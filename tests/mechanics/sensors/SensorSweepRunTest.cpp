@@ -49,36 +49,7 @@ protected:
     }
 };
 
-// The ground with its point O at the origin, Q at (1, 0, 0) and its axes, and a link "arm" whose point P starts
-// at (1, 0, 0) with its axis exArm along x.
-constexpr const char* kSpinGround = "body base = body();\n"
-                                    "body arm = body();\n"
-                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                    "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                                    "vector ex = vector(1, 0, 0);\n"
-                                    "vector ey = vector(0, 1, 0);\n"
-                                    "vector ez = vector(0, 0, 1);\n"
-                                    "body base < (O, Q, ex, ey, ez);\n"
-                                    "point P = point(1 [m], 0 [m], 0 [m]);\n"
-                                    "vector exArm = vector(1, 0, 0);\n";
-
-// A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
-// ground's point Q start at (1, 0, 0).
-std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
-{
-    return std::string(kSpinGround) +
-           "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (P, exArm, cm, bob);\n"
-           "joint hinge = rotational(base, arm, O, ez);\n"
-           "function turn(t[s]) = 2 [rad/s] * #t;\n"
-           "motion drive = ideal2(turn, hinge.gamma, time);\n" +
-           sensors +
-           "set ground = base;\n"
-           "command run = " +
-           command + ";\n";
-}
+using sensorrun::SpinText;
 
 dmsSensor* SensorSweepRun::FreshSpin(const std::string& sensors)
 {
@@ -1125,7 +1096,7 @@ namespace {
 // Izz of 3e-3 kg m2, and the load factor averaged over the last three steps.
 TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
 {
-    const std::string text = std::string(kSpinGround) +
+    const std::string text = sensorrun::SpinGround() +
                              "vector eyArm = vector(0, 1, 0);\n"
                              "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor inertia = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 3e-3 [kg m2]);\n"
