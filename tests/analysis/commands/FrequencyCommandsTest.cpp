@@ -25,7 +25,7 @@
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ProjectCommandFixture.h"
 #include "tests/analysis/commands/SensorDrivenForces.h"
 #include "analysis/frequency/SpectrumData.h"
 #include "model/variables/dmsSensor.h"
@@ -152,30 +152,8 @@ std::string ModesHead(const std::string& project, const std::string& command)
            "// НомерМоды ЧастотаБезДемпфирования ЧастотаСДемпфированием ОтносительноеДемпфирование\r\n";
 }
 
-std::string& ProjectFile()
-{
-    static std::string file;
-    return file;
-}
-
-class FrequencyCommands : public CommandTest {
+class FrequencyCommands : public ProjectCommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        fs::create_directories(tmp.path() / "project");
-        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
-        mekvora::test::writeFile(ProjectFile(), "");
-        SetActiveProjectFileSource(+[] { return ProjectFile(); });
-    }
-    void TearDown() override
-    {
-        if (store && store->runDriver)
-            store->ReleaseModel();
-        SetActiveProjectFileSource(nullptr);
-        CommandTest::TearDown();
-    }
-
     template <class Command>
     Command* Fixed(const std::string& text, const char* name)
     {
@@ -200,17 +178,6 @@ protected:
         const fs::path file = tmp.path() / "project" / (name + ".tbl");
         return fs::exists(file) ? toUtf8(mekvora::test::readFile(file)) : std::string();
     }
-    // Whether a message from the first one on holds the text.
-    bool Logs(const std::string& text, std::uint64_t first = 0) const
-    {
-        const std::vector<std::string> logged = Logged();
-        for (std::size_t i = first; i < logged.size(); ++i)
-            if (logged[i].find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    mekvora::test::TempDir tmp;
 };
 
 TEST_F(FrequencyCommands, SliderModesWithAndWithoutDampingAndTheirTables)
@@ -1037,14 +1004,6 @@ TEST_F(FrequencyCommands, ASliderOnASlantedGuideRespondsAlongTheGuideOnly)
     }
 }
 
-// A frame that lets every dynamics run go and records nothing.
-struct QuietServices : RunServices {
-    bool ConfirmRunMethod(dmsCommand&) override { return true; }
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    bool RecordFrame() override { return true; }
-};
-
 // The damped slider (k = 1000 N/m, m = 1 kg, c = 2 N·s/m) let go from rest under its spring's preload of 1 N and run
 // for 0.05 s, then linearised where the run left it: x(t) = (F0/k)·(1 − e^(−σt)·(cos ωd·t + σ/ωd·sin ωd·t)),
 // v(t) = (F0/k)·(ωn²/ωd)·e^(−σt)·sin ωd·t, and the load on the linear model is the force at that state,
@@ -1176,12 +1135,7 @@ TEST_F(FrequencyCommands, CoupledShaftsSwingAtTheFrequencyOfTheirInertiasReduced
 
 namespace {
 
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+using sensorforces::Num;
 
 }  // namespace
 

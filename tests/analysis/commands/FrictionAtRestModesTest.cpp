@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -21,121 +20,66 @@
 #include "model/commands/dmsCommand.h"
 #include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
-#include "project/ActiveProjectFile.h"
-#include "tests/analysis/commands/CommandFixture.h"
-#include "tests/support/TempDir.h"
+#include "tests/analysis/commands/ProjectCommandFixture.h"
+#include "tests/analysis/commands/SensorDrivenForces.h"
+#include "tests/support/DiscText.h"
+#include "tests/support/SliderText.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr double kGravity = 9.80665;
 
-std::string Num(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-// A frame that records nothing.
-struct QuietServices : RunServices {
-    bool ConfirmRunMethod(dmsCommand&) override { return true; }
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    bool RecordFrame() override { return true; }
-};
-
-std::string& ProjectFile()
-{
-    static std::string file;
-    return file;
-}
+using sensorforces::Num;
 
 // The block on the incline of `deg` degrees, its friction contact F and spring K, the normal modes "modes" and the
 // response "vib" of its travel x at 1 and 3 Hz.
 std::string Block(double deg, double k, double kf, double mu)
 {
     const double phi = deg * std::numbers::pi / 180, m = 1;
-    return "body base = body();\n"
-           "body slider = body();\n"
-           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-           "vector ex = vector(1, 0, 0);\n"
-           "body base < (anchor, ex);\n"
-           "point centre = point(0.5 [m], 0 [m], 0 [m]);\n"
-           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-           "MIP m = massNode(cm, 1 [kg], inertia);\n"
-           "body slider < (centre, cm, m);\n"
-           "joint slide = translational(base, slider, centre, ex);\n"
-           "vector slope = vector(" +
-           Num(std::sin(phi)) + ", 0, " + Num(-std::cos(phi)) +
-           ");\n"
-           "gravity earth = parallel(slope);\n"
-           "sensor Fs = " +
-           Num(mu * m * kGravity * std::cos(phi)) +
-           " [N];\n"
-           "force F = transFrict(slider, centre, base, ex, Fs, " +
-           Num(kf) +
-           " [N/m], 0 [N s/m], k_r = 1);\n"
-           "force K = springTrans(base, anchor, ex, slider, centre, " +
-           Num(k) +
-           " [N/m], s01 = 0.5 [m]);\n"
-           "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
-           "set ground = base;\n"
-           "command modes = normalModes();\n"
-           "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
+    return testmodels::SliderAlongX("1 [kg]", "vector slope = vector(" + Num(std::sin(phi)) + ", 0, " +
+                                                  Num(-std::cos(phi)) +
+                                                  ");\n"
+                                                  "gravity earth = parallel(slope);\n"
+                                                  "sensor Fs = " +
+                                                  Num(mu * m * kGravity * std::cos(phi)) +
+                                                  " [N];\n"
+                                                  "force F = transFrict(slider, centre, base, ex, Fs, " +
+                                                  Num(kf) +
+                                                  " [N/m], 0 [N s/m], k_r = 1);\n"
+                                                  "force K = springTrans(base, anchor, ex, slider, centre, " +
+                                                  Num(k) +
+                                                  " [N/m], s01 = 0.5 [m]);\n"
+                                                  "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                                                  "set ground = base;\n"
+                                                  "command modes = normalModes();\n"
+                                                  "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n");
 }
 
 // A disc (Izz = 0.01 kg m²) on a hinge about z, turned by a moment M0 against a rotary spring of kt and a friction
 // contact of angular stiffness kf and sliding moment Ms in the hinge (k_r = 1); the same commands on its angle.
 std::string Disc(double M0, double kt, double kf, double Ms)
 {
-    return "body base = body();\n"
-           "body disc = body();\n"
-           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-           "vector axis = vector(0, 0, 1);\n"
-           "body base < (pivot, axis);\n"
-           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
-           "MIP m = massNode(cm, 1 [kg], inertia);\n"
-           "body disc < (cm, m);\n"
-           "joint hinge = rotational(base, disc, pivot, axis);\n"
-           "sensor x = hinge.gamma;\n"
-           "scalar M0 = " +
-           Num(M0) +
-           " [N m];\n"
-           "force P = moment(disc, pivot, axis, M0, list());\n"
-           "sensor Ms = " +
-           Num(Ms) +
-           " [N m];\n"
-           "force F = rotFrict(disc, pivot, base, axis, Ms, " +
-           Num(kf) +
-           " [N m/rad], 0 [N m s/rad], k_r = 1);\n"
-           "force K = springRotary(base, pivot, axis, disc, pivot, " +
-           Num(kt) +
-           " [N m/rad]);\n"
-           "set ground = base;\n"
-           "command modes = normalModes();\n"
-           "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n";
+    return testmodels::DiscOnHinge("sensor x = hinge.gamma;\n"
+                                   "scalar M0 = " +
+                                   Num(M0) +
+                                   " [N m];\n"
+                                   "force P = moment(disc, pivot, axis, M0, list());\n"
+                                   "sensor Ms = " +
+                                   Num(Ms) +
+                                   " [N m];\n"
+                                   "force F = rotFrict(disc, pivot, base, axis, Ms, " +
+                                   Num(kf) +
+                                   " [N m/rad], 0 [N m s/rad], k_r = 1);\n"
+                                   "force K = springRotary(base, pivot, axis, disc, pivot, " +
+                                   Num(kt) +
+                                   " [N m/rad]);\n"
+                                   "set ground = base;\n"
+                                   "command modes = normalModes();\n"
+                                   "command vib = vibrationResponse(list(x), list(1 [Hz], 3 [Hz]));\n");
 }
 
-class FrictionAtRest : public CommandTest {
+class FrictionAtRest : public ProjectCommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        fs::create_directories(tmp.path() / "project");
-        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
-        SetActiveProjectFileSource(+[] { return ProjectFile(); });
-    }
-    void TearDown() override
-    {
-        if (store && store->runDriver)
-            store->ReleaseModel();
-        SetActiveProjectFileSource(nullptr);
-        CommandTest::TearDown();
-    }
     // Reads the text, solves its statics (which holds the body `rest` on from the `start` of the sensor x, or fails
     // with the friction's message and leaves it at the start), then has the normal modes (twice) and the response of x
     // at 1 and 3 Hz: the one mode at ω, and the amplitudes `load` / |stiffness − inertia ω²| (none when held, at rest).
@@ -179,18 +123,6 @@ protected:
         }
         TearDown();
     }
-
-    // Whether a message from the first one on holds the text.
-    static bool Logs(const std::string& text, std::uint64_t first)
-    {
-        const std::vector<std::string> logged = Logged();
-        for (std::size_t i = first; i < logged.size(); ++i)
-            if (logged[i].find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    mekvora::test::TempDir tmp;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "mechanics/reforms/ReformBodies.h"
 #include "model/core/CoreServices.h"
 #include "model/values/dmsSensorConst.h"
+#include "tests/mechanics/events/DropText.h"
 #include "tests/mechanics/events/MethodRoots.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 
@@ -23,57 +24,14 @@ namespace {
 
 constexpr double kG = 9.80665;
 
-// A ball "A" of 1 kg let go at rest at height 2 m over the ground "base", a second body "B" of 3 kg at
-// (1, 0, 2) held to the ground by the rigid joint "hold"; gravity along -z. "zA" is the height of A's
-// centre, "zB" that of B's.
-std::string Drop(const std::string& extra, const std::string& command)
-{
-    return "body base = body();\n"
-           "body A = body();\n"
-           "body B = body();\n"
-           "point O = point(0 [m], 0 [m], 0 [m]);\n"
-           "vector ez = vector(0, 0, 1);\n"
-           "vector ex = vector(1, 0, 0);\n"
-           "body base < (O, ez, ex);\n"
-           "point PA = point(0 [m], 0 [m], 2 [m]);\n"
-           "node cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor iA = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-           "MIP mA = massNode(cA, 1 [kg], iA);\n"
-           "body A < (PA, cA, mA);\n"
-           "point PB = point(1 [m], 0 [m], 2 [m]);\n"
-           "node cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "MIP mB = massNode(cB, 3 [kg], iA);\n"
-           "body B < (PB, cB, mB);\n"
-           "joint hold = rigid(list(base, B));\n"
-           "sensor zA = displacement(O, PA, ez);\n"
-           "sensor zB = displacement(O, PB, ez);\n"
-           "vector down = vector(0, 0, -1);\n"
-           "gravity earth = parallel(down);\n" +
-           extra + "set ground = base;\ncommand run = " + command + ";\n";
-}
+using testmodels::Drop;
 
-class EventReformRun : public sensorrun::SensorRunTest {
+class EventReformRun : public sensorrun::LoggedRunTest {
 protected:
-    void SetUp() override
-    {
-        sensorrun::SensorRunTest::SetUp();
-        frames = sensorrun::Frames();
-        flushed_.clear();
-        truncateMessages(0);
-        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed_.push_back(entry); });
-    }
-    void TearDown() override
-    {
-        MessageLog::instance().setEntryObserver(nullptr);
-        sensorrun::SensorRunTest::TearDown();
-    }
     std::vector<LogMessage> Messages(int group, int code) const
     {
         std::vector<LogMessage> out;
-        for (const LogMessage& e : flushed_)
-            if (e.group == group && e.code == code)
-                out.push_back(e);
-        for (const LogMessage& e : MessageLog::instance().entries())
+        for (const LogMessage& e : Entries())
             if (e.group == group && e.code == code)
                 out.push_back(e);
         return out;
@@ -86,20 +44,6 @@ protected:
                 times.push_back(std::stod(e.args[1]));
         return times;
     }
-    std::string All() const
-    {
-        std::string s;
-        std::vector<LogMessage> all = flushed_;
-        all.insert(all.end(), MessageLog::instance().entries().begin(), MessageLog::instance().entries().end());
-        for (const LogMessage& e : all) {
-            s += std::to_string(e.group) + "," + std::to_string(e.code);
-            for (auto& a : e.args)
-                s += " " + a;
-            s += "\n";
-        }
-        return s;
-    }
-    std::vector<LogMessage> flushed_;
 };
 
 const char* kMethods[] = {"constRK4(2 [s], 0.01 [s])",
@@ -122,10 +66,10 @@ TEST_F(EventReformRun, FallingBodyCrossesAHeight)
                                      target + " [m]);\n",
                                  m),
                             {"zA"}))
-                << All();
+                << Text();
             const double t = std::sqrt(2 * (2 - h) / kG);
             const auto times = FiringTimes();
-            ASSERT_EQ(times.size(), 1u) << All();
+            ASSERT_EQ(times.size(), 1u) << Text();
             // Euler's first-order error moves the crossing by about half a step.
             const double tol = std::string(m).find("EULER(2 [s], 0.001") != std::string::npos ? 6e-4
                                : std::string(m).find("EULER") != std::string::npos            ? 6e-6
@@ -144,7 +88,7 @@ TEST_F(EventReformRun, PointSwitchDownwardPerformsTheSecond)
                          "event pass = pointSwitchM(noop, halt, zA, 1 [m]);\n",
                          "constRK4(2 [s], 0.01 [s])"),
                     {"zA"}))
-        << All();
+        << Text();
     EXPECT_NEAR(currentModelTime, std::sqrt(2 / kG), 2e-6);
 }
 
@@ -170,8 +114,8 @@ TEST_F(EventReformRun, ACrossingWithinTheFirstStepFires)
                                      event + ";\n",
                                  m.command),
                             {"zA"}))
-                << All();
-            ASSERT_EQ(FiringTimes().size(), 1u) << All();
+                << Text();
+            ASSERT_EQ(FiringTimes().size(), 1u) << Text();
             EXPECT_NEAR(FiringTimes()[0], m.t, 6e-6);
             EXPECT_NEAR(currentModelTime, m.t, 6e-6);
             TearDown();
@@ -203,7 +147,7 @@ TEST_F(EventReformRun, WeldingTwoFallingBodiesKeepsTheirMomentum)
                              "sensor ke = kEnergy();\n",
                              m),
                         {"zA", "zB", "vA", "vB", "ke"}))
-            << All();
+            << Text();
         ASSERT_FALSE(frames.values.empty());
         const bool euler = std::string(m).find("EULER") != std::string::npos;
         const double tol = euler ? 2e-2 : 5e-5;
@@ -242,7 +186,7 @@ TEST_F(EventReformRun, SignalSensorsOfTheTime)
                              "sensor cm = currentMax(list(zA, zB));\n",
                              m),
                         {"s", "I", "nd", "mean", "del", "pv", "mx", "cm"}))
-            << All();
+            << Text();
         ASSERT_GT(frames.times.size(), 10u);
         double err[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         double seen = 0;
@@ -363,7 +307,7 @@ TEST_F(EventReformRun, SpringCrossingsFireEveryTimeWithMultiply)
                            "event mid = reformsBySensor(list(noop), x, 0.5 [m], ratio = multiply:);\n"
                            "event once = reformsBySensor(list(noop), x, 0.505 [m]);\n"),
                     {"x"}))
-        << All();
+        << Text();
     const auto times = FiringTimes();
     // x = 0.5 at (2k + 1) pi / (2 w); x = 0.505 at acos(0.5) / w once.
     std::vector<double> want;
@@ -372,7 +316,7 @@ TEST_F(EventReformRun, SpringCrossingsFireEveryTimeWithMultiply)
     for (int k = 0; (2 * k + 1) * pi / (2 * kW1) < 2; ++k)
         want.push_back((2 * k + 1) * pi / (2 * kW1));
     std::sort(want.begin(), want.end());
-    ASSERT_EQ(times.size(), want.size()) << All();
+    ASSERT_EQ(times.size(), want.size()) << Text();
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(times[i], want[i], 2.6e-5) << i;
 }
@@ -390,7 +334,7 @@ TEST_F(EventReformRun, AMassChangedAtTheMiddleSwingsOnWithTheNewFrequency)
                                "sensor ke = kEnergy();\n",
                                command),
                         {"x", "vx", "ke"}))
-            << All();
+            << Text();
         const double pi = std::acos(-1.0);
         ASSERT_EQ(FiringTimes().size(), 1u);
         // The crossing is taken where x enters the switch band 0.5 +- 1.5e-6 m, at the speed 0.0707 m/s.
@@ -427,7 +371,7 @@ TEST_F(EventReformRun, ASpringSwitchedOffLeavesTheMassAtItsSpeed)
                                "event mid = reformsBySensor(list(loose), x, 0.5 [m]);\n",
                                command),
                         {"x", "vx"}))
-            << All();
+            << Text();
         const double pi = std::acos(-1.0);
         const double t1 = pi / (2 * kW1), v1 = -0.01 * kW1;
         double err = 0;
@@ -450,10 +394,10 @@ TEST_F(EventReformRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
                          "event every = regularEvent(list(noop), zA, 1.5 [m], -0.5 [m]);\n",
                          "constRK4(1 [s], 0.01 [s])"),
                     {"zA"}))
-        << All();
+        << Text();
     const auto times = FiringTimes();
     // z = 2 - g t^2 / 2 down to 2 - g / 2 = -2.9 at 1 s: 1.5, 1, ..., -2.5.
-    ASSERT_EQ(times.size(), 9u) << All();
+    ASSERT_EQ(times.size(), 9u) << Text();
     for (std::size_t i = 0; i < times.size(); ++i)
         EXPECT_NEAR(times[i], std::sqrt(2 * (0.5 + 0.5 * i) / kG), 2e-6) << i;
 }
@@ -495,13 +439,13 @@ TEST_F(EventReformRun, ExtremaOfTheSpring)
                                        "sensor at = 1 * ext.time;\nsensor kept = 1 * ext.x;\n",
                                    c.command),
                             {"at", "kept"}))
-                << All();
+                << Text();
             const auto times = FiringTimes();
             std::vector<double> want;
             for (int k = 1; k * pi / c.w < 2; ++k)
                 if (std::string(kind) == "any:" || (k % 2 == 1) == (std::string(kind) == "minimum:"))
                     want.push_back(k * pi / c.w);
-            ASSERT_EQ(times.size(), want.size()) << All();
+            ASSERT_EQ(times.size(), want.size()) << Text();
             for (std::size_t i = 0; i < want.size(); ++i)
                 EXPECT_NEAR(times[i], want[i], c.tolerance + 1e-6) << i;  // the message's six decimals
             ASSERT_FALSE(frames.values.empty());
@@ -552,13 +496,13 @@ TEST_F(EventReformRun, SpeedMaximaOfTheSpringUnderTheMultistepMethodsLieOnTheirT
                                        sensor + ", maximum:, ratio = multiply:);\n",
                                    c.command),
                             {"x"}))
-                << All();
+                << Text();
             const double w = frequency(c.method, kW1, c.step);
             std::vector<double> want;
             for (int k = 0; (1.5 * pi + 2 * k * pi) / w < 2; ++k)
                 want.push_back((1.5 * pi + 2 * k * pi) / w);
             const auto times = FiringTimes();
-            ASSERT_EQ(times.size(), want.size()) << All();
+            ASSERT_EQ(times.size(), want.size()) << Text();
             for (std::size_t i = 0; i < want.size(); ++i)
                 EXPECT_NEAR(times[i], want[i], c.tolerance + 1e-6) << i;  // the message's six decimals
             TearDown();
@@ -595,22 +539,22 @@ TEST_F(EventReformRun, AConditionChangeGivesTheStartForTheRun)
                  "command change = condChange(list(c1, c2));\n",
                  "constRK4(2 [s], 0.001 [s])")),
         0)
-        << All();
+        << Text();
     auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
     ASSERT_NE(change, nullptr);
     for (const char* name : {"zA", "turn.fiI", "rate"})
         frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
     ASSERT_TRUE(frames.sensors[0] && frames.sensors[1] && frames.sensors[2]);
-    ASSERT_TRUE(store->FixModel()) << All();
-    ASSERT_TRUE(change->Execute()) << All();
+    ASSERT_TRUE(store->FixModel()) << Text();
+    ASSERT_TRUE(change->Execute()) << Text();
     std::vector<dmsSensor*> sensors = frames.sensors;
     frames = sensorrun::Frames();
     frames.sensors = sensors;
     SetRunServices(&frames);
-    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    ASSERT_TRUE(Dynamics()->Execute()) << Text();
     store->ReleaseModel();
     const auto times = FiringTimes();
-    ASSERT_EQ(times.size(), 1u) << All();
+    ASSERT_EQ(times.size(), 1u) << Text();
     // At the top itself, within the event time tolerance and the rounding of the logged time: the height leaves
     // the band 1e-6 of it 0.45 ms after it, and the step of 1 ms that passes it comes back by less.
     EXPECT_NEAR(times[0], 5 / kG, 1.5e-6);
@@ -683,16 +627,16 @@ TEST_F(EventReformRun, OrientationAnglesOfASpinningBallInEverySequence)
             names.push_back(o + a);
         }
     }
-    ASSERT_EQ(Read(Drop(extra, "constRK4(3 [s], 0.001 [s])")), 0) << All();
+    ASSERT_EQ(Read(Drop(extra, "constRK4(3 [s], 0.001 [s])")), 0) << Text();
     for (const std::string& name : names) {
         frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
         ASSERT_NE(frames.sensors.back(), nullptr) << name;
     }
-    ASSERT_TRUE(store->FixModel()) << All();
+    ASSERT_TRUE(store->FixModel()) << Text();
     auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
-    ASSERT_TRUE(change && change->Execute()) << All();
+    ASSERT_TRUE(change && change->Execute()) << Text();
     SetRunServices(&frames);
-    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    ASSERT_TRUE(Dynamics()->Execute()) << Text();
     store->ReleaseModel();
 
     const double norm = std::sqrt(14.0);
@@ -746,7 +690,7 @@ TEST_F(EventReformRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBoth
                          "event at = reformsBySensor(list(up), time, 0.4 [s]);\n",
                          "constRK4(2 [s], 0.01 [s])"),
                     {"y"}))
-        << All();
+        << Text();
     ASSERT_EQ(FiringTimes().size(), 1u);
     bool fired = false;
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
@@ -778,7 +722,7 @@ TEST_F(EventReformRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEver
                              "event at = reformsBySensor(list(zero, up), time, 0.4 [s]);\n",
                              m),
                         {"I", "y", "twice"}))
-            << All();
+            << Text();
         const bool euler = std::string(m).find("EULER") != std::string::npos;
         double errI = 0, errY = 0, errTwice = 0;
         bool fired = false;
@@ -813,19 +757,19 @@ TEST_F(EventReformRun, ConditionsOnAVelocitySensorStartTheSwing)
                           "command first = condChange(list(set));\n"
                           "command second = condChange(list(add));\n")),
               0)
-        << All();
+        << Text();
     for (const char* name : {"x", "vx"})
         frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
-    ASSERT_TRUE(store->FixModel()) << All();
+    ASSERT_TRUE(store->FixModel()) << Text();
     for (const char* name : {"first", "second"}) {
         auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName(name));
         ASSERT_NE(change, nullptr);
-        ASSERT_TRUE(change->Execute()) << name << "\n" << All();
+        ASSERT_TRUE(change->Execute()) << name << "\n" << Text();
     }
     SetRunServices(&frames);
-    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    ASSERT_TRUE(Dynamics()->Execute()) << Text();
     store->ReleaseModel();
-    EXPECT_TRUE(Messages(20, 91).empty()) << All();
+    EXPECT_TRUE(Messages(20, 91).empty()) << Text();
     ASSERT_FALSE(frames.times.empty());
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
         const double t = frames.times[i];
@@ -849,7 +793,7 @@ TEST_F(EventReformRun, ASpringSwitchedOnSwingsTheMassUnderTheMultistepMethods)
                                   "event e = reformsBySensor(list(on), time, 0.2 [s]);\n",
                                   m);
         text.replace(text.find("100 [N/m], s0 = 0.5 [m])"), 24, "100 [N/m], s0 = 0.5 [m], work = off:)");
-        ASSERT_TRUE(Run(text, {"x"})) << All();
+        ASSERT_TRUE(Run(text, {"x"})) << Text();
         double err = 0;
         for (std::size_t i = 0; i < frames.times.size(); ++i) {
             const double t = frames.times[i];
@@ -872,18 +816,18 @@ TEST_F(EventReformRun, AnIntegralResetBetweenRunsResetsWhatIsComputedFromIt)
                         "command exec = execReforms(list(zero));\n",
                         "constRK4(1 [s], 0.01 [s])")),
               0)
-        << All();
+        << Text();
     auto* integral = dynamic_cast<dmsSensor*>(store->FindByName("I"));
     auto* twice = dynamic_cast<dmsSensor*>(store->FindByName("twice"));
     auto* exec = dynamic_cast<dmsCommand*>(store->FindByName("exec"));
     ASSERT_TRUE(integral && twice && exec);
-    ASSERT_TRUE(store->FixModel()) << All();
+    ASSERT_TRUE(store->FixModel()) << Text();
     SetRunServices(&frames);
-    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    ASSERT_TRUE(Dynamics()->Execute()) << Text();
     double value = 0;
     ASSERT_TRUE(twice->CurrentValue(value));
     EXPECT_NEAR(value, 2.0, 1e-9);
-    ASSERT_TRUE(exec->Execute()) << All();
+    ASSERT_TRUE(exec->Execute()) << Text();
     ASSERT_TRUE(integral->CurrentValue(value));
     EXPECT_NEAR(value, 0.0, 1e-12);
     ASSERT_TRUE(twice->CurrentValue(value));
@@ -901,7 +845,7 @@ TEST_F(EventReformRun, SensorsComputedFromTheMeasuredValuesFollowThem)
                          "sensor wt = 3 * cross.time;\n",
                          "constRK4(1 [s], 0.01 [s])"),
                     {"w", "wt"}))
-        << All();
+        << Text();
     ASSERT_EQ(FiringTimes().size(), 1u);
     const double t1 = std::sqrt(2 / kG);
     bool fired = false;
@@ -937,7 +881,7 @@ TEST_F(EventReformRun, ACounterSetByEventsIsIntegratedStepByStepUnderEveryMethod
                              "sensor dz = diff(z, y / 1 [s]);\n",
                              command),
                         {"y", "z"}))
-            << All();
+            << Text();
         EXPECT_EQ(FiringTimes().size(), 10u);
         ASSERT_FALSE(frames.values.empty());
         EXPECT_NEAR(frames.values.back()[0], 11.0, 1e-12);
@@ -1002,7 +946,7 @@ TEST_F(EventReformRun, EventsOnSampledAndSteppedSensorsFireWhereTheSensorCrosses
             recorded.push_back("at" + s);
             recorded.push_back("kept" + s);
         }
-        ASSERT_TRUE(Run(Drop(events, "constRK4(0.3 [s], 0.01 [s])"), recorded)) << All();
+        ASSERT_TRUE(Run(Drop(events, "constRK4(0.3 [s], 0.01 [s])"), recorded)) << Text();
         EXPECT_EQ(FiringTimes().size(), c.watched.size());
         ASSERT_FALSE(frames.values.empty());
         const std::vector<double>& last = frames.values.back();
@@ -1036,7 +980,7 @@ TEST_F(EventReformRun, AnEventOnASampledFilterFiresAtTheSampleUnderEveryMethod)
                              "sensor at = 1 * e.time;\nsensor kept = 1 * e.abf;\n",
                              command),
                         {"at", "kept"}))
-            << All();
+            << Text();
         EXPECT_EQ(FiringTimes().size(), 1u);
         ASSERT_FALSE(frames.values.empty());
         ASSERT_TRUE(frames.valid.back()[0] && frames.valid.back()[1]);
@@ -1077,14 +1021,14 @@ TEST_F(EventReformRun, AnIntervalSwitchCountsEveryEntryAndExitUnderEveryMethod)
                                "event band = intervalSwitchM(countOut, countIn, x, 0.495 [m], 0.505 [m]);\n",
                                command),
                         {"nIn", "nOut"}))
-            << All();
+            << Text();
         const double pi = std::acos(-1.0);
         std::vector<double> want;
         for (int k = 1; k * pi / 3 / kW1 < 2; ++k)
             if (k % 3 != 0)
                 want.push_back(k * pi / 3 / kW1);
         const auto times = FiringTimes();
-        ASSERT_EQ(times.size(), want.size()) << All();
+        ASSERT_EQ(times.size(), want.size()) << Text();
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(times[i], want[i], c.tolerance) << i;
         ASSERT_FALSE(frames.values.empty());
@@ -1113,8 +1057,8 @@ TEST_F(EventReformRun, ASpringSwitchedOffAndOnAgainCatchesTheMassAtItsState)
                                "event back = reformsBySensor(list(catch), time, 0.5 [s]);\n",
                                command),
                         {"x", "vx"}))
-            << All();
-        ASSERT_EQ(FiringTimes().size(), 2u) << All();
+            << Text();
+        ASSERT_EQ(FiringTimes().size(), 2u) << Text();
         const double pi = std::acos(-1.0);
         const double t1 = pi / (2 * kW1), v1 = -0.01 * kW1;
         const double x2 = v1 * (0.5 - t1);
@@ -1148,18 +1092,18 @@ TEST_F(EventReformRun, AStopByAnEventEndsOneRunOfASequenceAndTheNextStillRuns)
                           "command second = constRK4(0.1 [s], 0.01 [s]);\n",
                           "sequence(list(first, second))")),
               0)
-        << All();
+        << Text();
     frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName("x")));
     auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
     ASSERT_TRUE(run && frames.sensors[0]);
     SetRunServices(&frames);
     ASSERT_TRUE(store->FixModel());
-    EXPECT_TRUE(run->Execute()) << All();
+    EXPECT_TRUE(run->Execute()) << Text();
     if (store->IsFixed())
         store->ReleaseModel();
     SetRunServices(nullptr);
     const double t1 = std::acos(-1.0) / (2 * kW1) - 1.5e-6 / (0.01 * kW1);
-    ASSERT_EQ(FiringTimes().size(), 1u) << All();
+    ASSERT_EQ(FiringTimes().size(), 1u) << Text();
     EXPECT_NEAR(FiringTimes()[0], t1, 5e-6);
     EXPECT_EQ(Messages(2, 34).size(), 1u);
     EXPECT_TRUE(Messages(2, 114).empty());
@@ -1232,22 +1176,22 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
         SCOPED_TRACE(std::string(c.deleted) + " " + c.extra);
         SetUp();
         currentModelTime = 0;
-        ASSERT_EQ(Read(Drop(c.extra, "constRK4(0.5 [s], 0.01 [s])")), 0) << All();
+        ASSERT_EQ(Read(Drop(c.extra, "constRK4(0.5 [s], 0.01 [s])")), 0) << Text();
         auto* ball = dynamic_cast<dmsSensor*>(store->FindByName("zA"));
         ASSERT_NE(store->FindByName(c.deleted), nullptr);
         ASSERT_TRUE(store->DeleteObject(store->FindByName(c.deleted)));
         auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
         ASSERT_NE(run, nullptr);
         const bool fixed = store->FixModel();
-        EXPECT_EQ(fixed, c.fixes) << All();
+        EXPECT_EQ(fixed, c.fixes) << Text();
         // The weld holds the bodies that are left.
         if (auto* weld = dynamic_cast<dmsFixingBodies*>(store->FindByName("w")); weld && fixed) {
             EXPECT_EQ(weld->Weld()->bodies, std::vector<dmsBody*>{dynamic_cast<dmsBody*>(store->FindByName("A"))});
         }
         if (fixed) {
-            EXPECT_EQ(run->Execute(), c.runs) << All();
+            EXPECT_EQ(run->Execute(), c.runs) << Text();
             if (c.runs) {
-                EXPECT_EQ(FiringTimes().size(), 1u) << All();
+                EXPECT_EQ(FiringTimes().size(), 1u) << Text();
                 if (!FiringTimes().empty()) {
                     EXPECT_NEAR(FiringTimes()[0], fired, 1e-5);
                 }
@@ -1259,7 +1203,7 @@ TEST_F(EventReformRun, ObjectsDeletedUnderEventsAndReformsAreNotReached)
             store->ReleaseModel();
         }
         if (c.message.first != 0) {
-            EXPECT_FALSE(Messages(c.message.first, c.message.second).empty()) << All();
+            EXPECT_FALSE(Messages(c.message.first, c.message.second).empty()) << Text();
         }
         TearDown();
     }
@@ -1327,9 +1271,9 @@ TEST_F(EventReformRun, EventsAtTheEndOnATimerAndOnAGridFireAtTheirTimes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + " " + c.extra);
         SetUp();
-        ASSERT_TRUE(Run(Drop(c.extra, c.command), {"zA"})) << All();
+        ASSERT_TRUE(Run(Drop(c.extra, c.command), {"zA"})) << Text();
         const auto times = FiringTimes();
-        ASSERT_EQ(times.size(), c.firings.size()) << All();
+        ASSERT_EQ(times.size(), c.firings.size()) << Text();
         for (std::size_t i = 0; i < times.size(); ++i)
             // The firing time is logged by "%f".
             EXPECT_NEAR(times[i], c.firings[i], std::max(c.tolerance, 5e-7)) << i;
@@ -1358,8 +1302,8 @@ TEST_F(EventReformRun, FramesBeforeAndAfterAnEventAreWrittenAsTheCommandSays)
                                      std::string(m) + ", outBeforeEvent = " + (before ? "yes:" : "no:") +
                                          ", outAfterEvent = " + (after ? "yes:" : "no:") + ")"),
                                 {"iz"}))
-                    << All();
-                ASSERT_EQ(FiringTimes().size(), 1u) << All();
+                    << Text();
+                ASSERT_EQ(FiringTimes().size(), 1u) << Text();
                 const double at = FiringTimes()[0];
                 // Euler's first-order error moves the crossing by about half a step.
                 EXPECT_NEAR(at, te, std::string(m).find("EULER") != std::string::npos ? 6e-4 : 1e-5);
@@ -1439,7 +1383,7 @@ TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
                           "constPARK(2 [s], 0.0025 [s], 4)", "constPARK(2 [s], 0.001 [s], 4)"}) {
         SCOPED_TRACE(m);
         SetUp();
-        ASSERT_TRUE(Run(Drop(kBounceText, m), {"h", "v"})) << All();
+        ASSERT_TRUE(Run(Drop(kBounceText, m), {"h", "v"})) << Text();
         const bool euler = std::string(m).find("EULER") != std::string::npos;
         std::vector<double> want;
         for (int n = 0; b.Hit(n) < 2; ++n) {
@@ -1448,7 +1392,7 @@ TEST_F(EventReformRun, ABallBouncedByAnEventComesBackAtItsTimesAndHeights)
                 want.push_back(b.Top(n));
         }
         const auto times = FiringTimes();
-        ASSERT_EQ(times.size(), want.size()) << All();
+        ASSERT_EQ(times.size(), want.size()) << Text();
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(times[i], want[i], euler ? 1e-4 : 5e-6) << i;
         double err = 0;
@@ -1505,7 +1449,7 @@ TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
                                "event high = extremum(list(noop), x, maximum:, ratio = multiply:);\n",
                                m),
                         {"x"}))
-            << All();
+            << Text();
         const auto times = FiringTimes();
         const bool gear = std::string(m).find("constGear") != std::string::npos;
         const bool park = std::string(m).find("constPARK") != std::string::npos;
@@ -1521,7 +1465,7 @@ TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
         std::vector<double> want;
         for (int k = 1; k * pi / 7 < 2; ++k)
             want.push_back(k * pi / w);
-        ASSERT_EQ(times.size(), want.size()) << All();
+        ASSERT_EQ(times.size(), want.size()) << Text();
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(times[i], want[i], tolerance) << i;
         dmsPassport* low = store->FindByName("low");
@@ -1554,15 +1498,15 @@ TEST_F(EventReformRun, AConditionChangeMovesTheMassToItsPlaceAndItSwingsFromTher
                           "com_condition set = condValue(c, goal);\n"
                           "command place = condChange(list(set));\n")),
               0)
-        << All();
+        << Text();
     for (const char* name : {"x", "vx"})
         frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
-    ASSERT_TRUE(store->FixModel()) << All();
+    ASSERT_TRUE(store->FixModel()) << Text();
     auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("place"));
     ASSERT_NE(change, nullptr);
-    ASSERT_TRUE(change->Execute()) << All();
+    ASSERT_TRUE(change->Execute()) << Text();
     SetRunServices(&frames);
-    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    ASSERT_TRUE(Dynamics()->Execute()) << Text();
     store->ReleaseModel();
     ASSERT_FALSE(frames.times.empty());
     for (std::size_t i = 0; i < frames.times.size(); ++i) {
@@ -1582,14 +1526,14 @@ TEST_F(EventReformRun, ARunCheckReportsAtEveryFrameWhereItsConditionFails)
         Run(Drop("check low = onResearch(\"zA > 1 [m]\", info_message = \"zA = #zA\", check_result = warning:);\n",
                  "constRK4(1 [s], 0.01 [s])"),
             {"zA"}))
-        << All();
+        << Text();
     ASSERT_EQ(frames.times.size(), 101u);
     const auto reports = Messages(43, 0);
     int failing = 0;
     for (double t : frames.times)
         failing += 2 - kG * t * t / 2 <= 1;
     EXPECT_EQ(failing, 55);
-    ASSERT_EQ(static_cast<int>(reports.size()), failing - 1) << All();
+    ASSERT_EQ(static_cast<int>(reports.size()), failing - 1) << Text();
     ASSERT_GE(reports[0].args.size(), 4u);
     EXPECT_EQ(reports[0].args[0], "W:");
     // The first report is that of the frame at 0.46 s.
@@ -1617,9 +1561,9 @@ TEST_F(EventReformRun, AStiffnessChangedAtTheMiddleSwingsOnWithTheNewFrequency)
         SCOPED_TRACE(extra);
         SetUp();
         ASSERT_TRUE(Run(Spring(std::string(extra) + "event mid = reformsBySensor(list(harder), x, 0.5 [m]);\n"), {"x"}))
-            << All() << Last();
+            << Text() << Last();
         const auto times = FiringTimes();
-        ASSERT_FALSE(times.empty()) << All();
+        ASSERT_FALSE(times.empty()) << Text();
         // The crossing is taken where x enters the band, (0.5 + 1) 1e-6 m before the middle at the speed 0.01 w1;
         // the swing goes on from the place and speed there.
         const double te = t1 - 1.5e-6 / (0.01 * kW1), xe = 0.01 * std::cos(kW1 * te),
@@ -1690,7 +1634,7 @@ TEST_F(EventReformRun, ABallBouncedByAPointSwitchComesBackAtItsTimesUnderEveryMe
                              "event floor = pointSwitchM(noop, bounce, h, 0 [m]);\n",
                              m),
                         {"h"}))
-            << All();
+            << Text();
         const std::string method(m);
         const bool explicitEuler = method.find("explicitEULER") != std::string::npos;
         const bool implicitEuler = method.find("implicitEULER") != std::string::npos;
@@ -1703,7 +1647,7 @@ TEST_F(EventReformRun, ABallBouncedByAPointSwitchComesBackAtItsTimesUnderEveryMe
             want.push_back(b.Hit(n));
         if (explicitEuler || implicitEuler)
             want = EulerHits(implicitEuler, explicitEuler ? 1e-3 : 1e-5, b.e, want.size());
-        ASSERT_EQ(hits.size(), want.size()) << All();
+        ASSERT_EQ(hits.size(), want.size()) << Text();
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(hits[i], want[i], 5e-6) << i;
         double err = 0;
@@ -1737,7 +1681,7 @@ TEST_F(EventReformRun, ABounceLocatedPastTheFloorFiresOnceAndTheBallStaysAboveIt
                              "event floor = reformsBySensor(list(bounce), h, 0 [m], ratio = multiply:);\n",
                              m),
                         {"h"}))
-            << All();
+            << Text();
         const bool euler = std::string(m).find("EULER") != std::string::npos;
         std::vector<double> want;
         for (int n = 0; b.Hit(n) < 2; ++n)
@@ -1745,7 +1689,7 @@ TEST_F(EventReformRun, ABounceLocatedPastTheFloorFiresOnceAndTheBallStaysAboveIt
         if (euler)
             want = EulerHits(false, 1e-3, b.e, want.size());
         const auto times = FiringTimes();
-        ASSERT_EQ(times.size(), want.size()) << All();
+        ASSERT_EQ(times.size(), want.size()) << Text();
         for (std::size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(times[i], want[i], 5e-6) << i;
         ASSERT_FALSE(frames.times.empty());

@@ -14,6 +14,7 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/values/dmsSensorConst.h"
+#include "tests/mechanics/events/DropText.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/PendulumText.h"
 
@@ -22,48 +23,17 @@ namespace {
 constexpr double kG = 9.80665;
 constexpr double kPi = std::numbers::pi;
 
-class EventSweepRun : public sensorrun::SensorRunTest {
+class EventSweepRun : public sensorrun::LoggedRunTest {
 protected:
-    void SetUp() override
-    {
-        sensorrun::SensorRunTest::SetUp();
-        frames = sensorrun::Frames();
-        flushed_.clear();
-        truncateMessages(0);
-        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed_.push_back(entry); });
-    }
-    void TearDown() override
-    {
-        MessageLog::instance().setEntryObserver(nullptr);
-        sensorrun::SensorRunTest::TearDown();
-    }
-    std::vector<LogMessage> All() const
-    {
-        std::vector<LogMessage> all = flushed_;
-        all.insert(all.end(), MessageLog::instance().entries().begin(), MessageLog::instance().entries().end());
-        return all;
-    }
     // The model times of the firings (23,5) of the event `name`, read from their "%f" argument.
     std::vector<double> FiringTimes(const std::string& name) const
     {
         std::vector<double> times;
-        for (const LogMessage& e : All())
+        for (const LogMessage& e : Entries())
             if (e.group == 23 && e.code == 5 && e.args.size() == 2 && e.args[0].find(name) != std::string::npos)
                 times.push_back(std::stod(e.args[1]));
         return times;
     }
-    std::string Text() const
-    {
-        std::string s;
-        for (const LogMessage& e : All()) {
-            s += std::to_string(e.group) + "," + std::to_string(e.code);
-            for (const auto& a : e.args)
-                s += " " + a;
-            s += "\n";
-        }
-        return s;
-    }
-    std::vector<LogMessage> flushed_;
 };
 
 // The period of the compound pendulum of the shared text (I = 1.001 kg m2 about the hinge, m g L = g N m) let go
@@ -190,111 +160,74 @@ double Wrapped(double angle)
 // angle its rate.
 TEST_F(EventSweepRun, AnglesAndRelativeMotionOfALinkSpunPastHalfATurn)
 {
-    const std::string text = "body base = body();\n"
-                             "body arm = body();\n"
-                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                             "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                             "vector ex = vector(1, 0, 0);\n"
-                             "vector ey = vector(0, 1, 0);\n"
-                             "vector ez = vector(0, 0, 1);\n"
-                             "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "plane xz = plane(ey, 0);\n"
-                             "body base < (O, Q, ex, ey, ez, n0, xz);\n"
-                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
-                             "vector exArm = vector(1, 0, 0);\n"
-                             "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                             "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-                             "body arm < (P, exArm, cm, bob);\n"
-                             "joint hinge = rotational(base, arm, O, ez);\n"
-                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
-                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
-                             "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
-                             "sensor unsigned = angleVV(exArm, ex);\n"
-                             "sensor rise = angleVP(exArm, xz);\n"
-                             "sensor around = angleVP(exArm, xz, axisDirection = ez);\n"
-                             "sensor daround = derivative(around);\n"
-                             "sensor ddaround = derivative(daround);\n"
-                             "sensor_array rel = orientation(n0, cm, axisX:, axisY:, axisZ:);\n"
-                             "sensor relv = transVelocity(arm, ex, base, Q);\n"
-                             "sensor relvy = transVelocity(arm, ey, base, Q);\n"
-                             "sensor rela = transAcceleration(arm, ex, base, Q);\n"
-                             "sensor relay = transAcceleration(arm, ey, base, Q);\n"
-                             "sensor pa = transAcceleration(base, ex, arm, P);\n"
-                             "sensor fixed2 = transVelocity(base, ex, arm, P, bodyFixVector = secondBody:);\n"
-                             "sensor fixed2y = transVelocity(base, ey, arm, P, bodyFixVector = secondBody:);\n"
-                             "sensor freev = transVelocity(arm, ey, base, Q, fixingVector = unlockVector:);\n"
-                             "sensor freea = transAcceleration(arm, ex, base, Q, fixingVector = unlockVector:);\n"
-                             "sensor drelv = derivative(relv);\n"
-                             "sensor rv = rotVelocity(base, ez, arm);\n"
-                             "sensor dang = derivative(ang);\n"
-                             "sensor ddang = derivative(dang);\n"
-                             "sensor dfik = derivative(rel.fiK);\n"
-                             "sensor ddfik = derivative(dfik);\n"
-                             "sensor irela = integral(rela);\n"
-                             "sensor irelvy = integral(relvy);\n"
-                             "sensor dfixed2y = derivative(fixed2y);\n"
-                             "sensor drv = derivative(rv);\n"
-                             "sensor turned = integral(rv);\n"
-                             "sensor rate = derivative(hinge.gamma);\n"
-                             "set ground = base;\n"
-                             "command run = constRK4(2.5 [s], 0.01 [s]);\n";
-    struct Expect {
-        const char* name;
-        double (*value)(double t);
+    const std::string text =
+        sensorrun::SpinText("sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
+                            "sensor unsigned = angleVV(exArm, ex);\n"
+                            "sensor rise = angleVP(exArm, xz);\n"
+                            "sensor around = angleVP(exArm, xz, axisDirection = ez);\n"
+                            "sensor daround = derivative(around);\n"
+                            "sensor ddaround = derivative(daround);\n"
+                            "sensor_array rel = orientation(n0, cm, axisX:, axisY:, axisZ:);\n"
+                            "sensor relv = transVelocity(arm, ex, base, Q);\n"
+                            "sensor relvy = transVelocity(arm, ey, base, Q);\n"
+                            "sensor rela = transAcceleration(arm, ex, base, Q);\n"
+                            "sensor relay = transAcceleration(arm, ey, base, Q);\n"
+                            "sensor pa = transAcceleration(base, ex, arm, P);\n"
+                            "sensor fixed2 = transVelocity(base, ex, arm, P, bodyFixVector = secondBody:);\n"
+                            "sensor fixed2y = transVelocity(base, ey, arm, P, bodyFixVector = secondBody:);\n"
+                            "sensor freev = transVelocity(arm, ey, base, Q, fixingVector = unlockVector:);\n"
+                            "sensor freea = transAcceleration(arm, ex, base, Q, fixingVector = unlockVector:);\n"
+                            "sensor drelv = derivative(relv);\n"
+                            "sensor rv = rotVelocity(base, ez, arm);\n"
+                            "sensor dang = derivative(ang);\n"
+                            "sensor ddang = derivative(dang);\n"
+                            "sensor dfik = derivative(rel.fiK);\n"
+                            "sensor ddfik = derivative(dfik);\n"
+                            "sensor irela = integral(rela);\n"
+                            "sensor irelvy = integral(relvy);\n"
+                            "sensor dfixed2y = derivative(fixed2y);\n"
+                            "sensor drv = derivative(rv);\n"
+                            "sensor turned = integral(rv);\n"
+                            "sensor rate = derivative(hinge.gamma);\n",
+                            "constRK4(2.5 [s], 0.01 [s])",
+                            "node n0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "plane xz = plane(ey, 0);\n",
+                            ", n0, xz");
+    const std::vector<sensorrun::Expect> cases = {
+        {"hinge.gamma", [](double t) { return 2 * t; }, 1e-6},
+        {"ang", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"unsigned", [](double t) { return std::abs(Wrapped(2 * t)); }, 1e-6},
+        {"rise", [](double t) { return std::asin(std::sin(2 * t)); }, 1e-6},
+        {"around", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"daround", [](double) { return 2.0; }, 1e-6},
+        {"ddaround", [](double) { return 0.0; }, 1e-6},
+        {"rel.fiK", [](double t) { return Wrapped(2 * t); }, 1e-6},
+        {"relv", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+        {"relvy", [](double t) { return -2 * std::cos(2 * t); }, 1e-6},
+        {"rela", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"relay", [](double t) { return 4 * std::sin(2 * t); }, 1e-6},
+        {"pa", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"fixed2", [](double) { return 0.0; }, 1e-6},
+        {"fixed2y", [](double) { return 2.0; }, 1e-6},
+        {"freev", [](double) { return -2.0; }, 1e-6},
+        {"freea", [](double) { return -4.0; }, 1e-6},
+        {"drelv", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+        {"rv", [](double) { return 2.0; }, 1e-6},
+        {"dang", [](double) { return 2.0; }, 1e-6},
+        {"ddang", [](double) { return 0.0; }, 1e-6},
+        {"ddfik", [](double) { return 0.0; }, 1e-6},
+        {"dfik", [](double) { return 2.0; }, 1e-6},
+        {"irela", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+        {"irelvy", [](double t) { return -std::sin(2 * t); }, 1e-6},
+        {"dfixed2y", [](double t) { return 0.0; }, 1e-6},
+        {"drv", [](double t) { return 0.0; }, 1e-6},
+        {"turned", [](double t) { return 2 * t; }, 1e-6},
+        {"rate", [](double) { return 2.0; }, 1e-6},
     };
-    const Expect cases[] = {
-        {"hinge.gamma", [](double t) { return 2 * t; }},
-        {"ang", [](double t) { return Wrapped(2 * t); }},
-        {"unsigned", [](double t) { return std::abs(Wrapped(2 * t)); }},
-        {"rise", [](double t) { return std::asin(std::sin(2 * t)); }},
-        {"around", [](double t) { return Wrapped(2 * t); }},
-        {"daround", [](double) { return 2.0; }},
-        {"ddaround", [](double) { return 0.0; }},
-        {"rel.fiK", [](double t) { return Wrapped(2 * t); }},
-        {"relv", [](double t) { return -2 * std::sin(2 * t); }},
-        {"relvy", [](double t) { return -2 * std::cos(2 * t); }},
-        {"rela", [](double t) { return -4 * std::cos(2 * t); }},
-        {"relay", [](double t) { return 4 * std::sin(2 * t); }},
-        {"pa", [](double t) { return -4 * std::cos(2 * t); }},
-        {"fixed2", [](double) { return 0.0; }},
-        {"fixed2y", [](double) { return 2.0; }},
-        {"freev", [](double) { return -2.0; }},
-        {"freea", [](double) { return -4.0; }},
-        {"drelv", [](double t) { return -4 * std::cos(2 * t); }},
-        {"rv", [](double) { return 2.0; }},
-        {"dang", [](double) { return 2.0; }},
-        {"ddang", [](double) { return 0.0; }},
-        {"ddfik", [](double) { return 0.0; }},
-        {"dfik", [](double) { return 2.0; }},
-        {"irela", [](double t) { return -2 * std::sin(2 * t); }},
-        {"irelvy", [](double t) { return -std::sin(2 * t); }},
-        {"dfixed2y", [](double t) { return 0.0; }},
-        {"drv", [](double t) { return 0.0; }},
-        {"turned", [](double t) { return 2 * t; }},
-        {"rate", [](double) { return 2.0; }},
-    };
-    std::vector<std::string> names;
-    for (const Expect& c : cases)
-        names.push_back(c.name);
-    ASSERT_TRUE(Run(text, names)) << Text();
+    ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Text();
     ASSERT_EQ(frames.times.size(), 251u);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        int bad = 0;
-        for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
-            const double t = frames.times[i];
-            const double expected = cases[k].value(t);
-            // Where the angle turns through pi the two ends of the wrap are the same direction.
-            const bool atWrap = std::abs(std::abs(expected) - kPi) < 1e-6;
-            const double got = frames.values[i][k];
-            if (!frames.valid[i][k] ||
-                !(std::abs(got - expected) < 1e-6 || (atWrap && std::abs(got + expected) < 1e-6))) {
-                ++bad;
-                ADD_FAILURE() << names[k] << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got " << got
-                              << " expected " << expected;
-            }
-        }
-    }
+    // Where the angle turns through pi the two ends of the wrap are the same direction.
+    sensorrun::ExpectClosedForms(frames, cases, 0, true);
 }
 
 // A frame "A" spun about the ground's z at a = 2 rad/s carries a wheel "B" spun about A's x at b = 3 rad/s: the
@@ -346,43 +279,25 @@ TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
                              "sensor fy2 = rotAcceleration(A, eyA, B);\n"
                              "set ground = base;\n"
                              "command run = constRK4(2 [s], 0.01 [s]);\n";
-    struct Expect {
-        const char* name;
-        double (*value)(double t);
+    const std::vector<sensorrun::Expect> cases = {
+        {"wx", [](double t) { return 3 * std::cos(2 * t); }, 1e-6},
+        {"wy", [](double t) { return 3 * std::sin(2 * t); }, 1e-6},
+        {"wz", [](double) { return 2.0; }, 1e-6},
+        {"dwx", [](double t) { return -6 * std::sin(2 * t); }, 1e-6},
+        {"dwy", [](double t) { return 6 * std::cos(2 * t); }, 1e-6},
+        {"ex2", [](double t) { return -6 * std::sin(2 * t); }, 1e-6},
+        {"ey2", [](double t) { return 6 * std::cos(2 * t); }, 1e-6},
+        {"ux", [](double) { return 3.0; }, 1e-6},
+        {"uy", [](double) { return 0.0; }, 1e-6},
+        {"uz", [](double) { return 0.0; }, 1e-6},
+        {"dux", [](double) { return 0.0; }, 1e-6},
+        {"duy", [](double) { return 0.0; }, 1e-6},
+        {"fx2", [](double) { return 0.0; }, 1e-6},
+        {"fy2", [](double) { return 6.0; }, 1e-6},
     };
-    const Expect cases[] = {
-        {"wx", [](double t) { return 3 * std::cos(2 * t); }},
-        {"wy", [](double t) { return 3 * std::sin(2 * t); }},
-        {"wz", [](double) { return 2.0; }},
-        {"dwx", [](double t) { return -6 * std::sin(2 * t); }},
-        {"dwy", [](double t) { return 6 * std::cos(2 * t); }},
-        {"ex2", [](double t) { return -6 * std::sin(2 * t); }},
-        {"ey2", [](double t) { return 6 * std::cos(2 * t); }},
-        {"ux", [](double) { return 3.0; }},
-        {"uy", [](double) { return 0.0; }},
-        {"uz", [](double) { return 0.0; }},
-        {"dux", [](double) { return 0.0; }},
-        {"duy", [](double) { return 0.0; }},
-        {"fx2", [](double) { return 0.0; }},
-        {"fy2", [](double) { return 6.0; }},
-    };
-    std::vector<std::string> names;
-    for (const Expect& c : cases)
-        names.push_back(c.name);
-    ASSERT_TRUE(Run(text, names)) << Text();
+    ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Text();
     ASSERT_EQ(frames.times.size(), 201u);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        int bad = 0;
-        for (std::size_t i = 1; i < frames.times.size() && bad < 3; ++i) {
-            const double t = frames.times[i];
-            const double got = frames.values[i][k];
-            if (!frames.valid[i][k] || !(std::abs(got - cases[k].value(t)) < 1e-6)) {
-                ++bad;
-                ADD_FAILURE() << names[k] << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got " << got
-                              << " expected " << cases[k].value(t);
-            }
-        }
-    }
+    sensorrun::ExpectClosedForms(frames, cases, 1);
 }
 
 // A ball let go at rest 2 m over the ground crosses the heights h at sqrt(2 (2 - h) / g); an event on its height
@@ -392,29 +307,9 @@ TEST_F(EventSweepRun, RatesOfAWheelTurnedInATurningFrame)
 // new solver model the event asks for: -g (t - t1)^2 / 2.
 TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
 {
-    const std::string balls = "body base = body();\n"
-                              "body A = body();\n"
-                              "body B = body();\n"
-                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                              "vector ez = vector(0, 0, 1);\n"
-                              "body base < (O, ez);\n"
-                              "point PA = point(0 [m], 0 [m], 2 [m]);\n"
-                              "node cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "tensor iA = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                              "MIP mA = massNode(cA, 1 [kg], iA);\n"
-                              "body A < (PA, cA, mA);\n"
-                              "point PB = point(1 [m], 0 [m], 2 [m]);\n"
-                              "node cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "MIP mB = massNode(cB, 3 [kg], iA);\n"
-                              "body B < (PB, cB, mB);\n"
-                              "joint hold = rigid(list(base, B));\n"
-                              "sensor zA = displacement(O, PA, ez);\n"
-                              "sensor zB = displacement(O, PB, ez);\n"
-                              "sensor vB = componentVelocity(PB, ez);\n"
-                              "sensor iB = integral(vB);\n"
-                              "vector down = vector(0, 0, -1);\n"
-                              "gravity earth = parallel(down);\n"
-                              "set ground = base;\n";
+    // The ball's fall seen through the speed of the held body and its integral.
+    const std::string fall = "sensor vB = componentVelocity(PB, ez);\n"
+                             "sensor iB = integral(vB);\n";
     struct Case {
         const char* events;
         double height;
@@ -435,7 +330,7 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(method) + "\n" + c.events);
             SetUp();
-            ASSERT_TRUE(Run(balls + c.events + "command run = " + method + ";\n", {"zA", "zB", "iB"})) << Text();
+            ASSERT_TRUE(Run(testmodels::Drop(fall + c.events, method), {"zA", "zB", "iB"})) << Text();
             const double t1 = std::sqrt(2 * (2 - c.height) / kG);
             const std::vector<double> times = FiringTimes("e");
             ASSERT_EQ(times.size(), 1u) << Text();
@@ -462,13 +357,11 @@ TEST_F(EventSweepRun, AFallingBallCrossesItsHeightsAtTheirTimes)
                                "constPARK(1 [s], 0.001 [s], 4)"}) {
         SCOPED_TRACE(method);
         SetUp();
-        ASSERT_TRUE(Run(balls +
-                            "reform grip = fixingBodies(list(base, A));\n"
-                            "event e = reformsBySensor(list(grip), zA, 1.5 [m]);\n"
-                            "reform loose = unFixingBodies(grip);\n"
-                            "event go = reformsBySensor(list(loose), time, 0.7 [s]);\n"
-                            "command run = " +
-                            method + ";\n",
+        ASSERT_TRUE(Run(testmodels::Drop(fall + "reform grip = fixingBodies(list(base, A));\n"
+                                                "event e = reformsBySensor(list(grip), zA, 1.5 [m]);\n"
+                                                "reform loose = unFixingBodies(grip);\n"
+                                                "event go = reformsBySensor(list(loose), time, 0.7 [s]);\n",
+                                         method),
                         {"zA"}))
             << Text();
         const double t1 = std::sqrt(1 / kG);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mechanics/forces/Friction.h"
+#include "tests/support/DiscText.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/SliderText.h"
 
@@ -17,20 +18,10 @@ constexpr double kG = 9.80665;
 
 // A 1 kg disc, Izz = 0.01 kg m², turning about z on a rotational joint at its centre, held by a
 // rotary spring of 1 N m/rad whose initial twist puts the design pose 0.1 rad from equilibrium.
-const char* const kTorsionalPendulum = "body base = body();\n"
-                                       "body disc = body();\n"
-                                       "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                                       "vector axis = vector(0, 0, 1);\n"
-                                       "body base < (pivot, axis);\n"
-                                       "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                       "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
-                                       "MIP m = massNode(cm, 1 [kg], inertia);\n"
-                                       "body disc < (cm, m);\n"
-                                       "joint hinge = rotational(base, disc, pivot, axis);\n"
-                                       "force S = springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], "
-                                       "fi01 = 0.1 [rad]);\n"
-                                       "set ground = base;\n"
-                                       "command run = constRK4(1.4 [s], 0.0001 [s]);\n";
+const std::string kTorsionalPendulum =
+    testmodels::DiscOnHinge("force S = springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], fi01 = 0.1 [rad]);\n"
+                            "set ground = base;\n"
+                            "command run = constRK4(1.4 [s], 0.0001 [s]);\n");
 
 // A 2 kg slider on a translational joint along x, pulled along x by gravity against a damper of
 // 4 N s/m from the ground; it starts at rest.

@@ -20,11 +20,7 @@ namespace {
 constexpr double g = 9.80665;
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
 
-struct Expect {
-    const char* name;
-    std::function<double(double)> value;
-    double tolerance;
-};
+using sensorrun::Expect;
 
 class SensorSweepRun : public sensorrun::SensorRunTest {
 protected:
@@ -47,59 +43,13 @@ protected:
 
     void Check(const std::string& text, const std::vector<Expect>& cases)
     {
-        std::vector<std::string> names;
-        for (const Expect& c : cases)
-            names.push_back(c.name);
-        ASSERT_TRUE(Run(text, names)) << Last();
+        ASSERT_TRUE(Run(text, sensorrun::Names(cases))) << Last();
         ASSERT_GT(frames.times.size(), 5u);
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-            int bad = 0;
-            for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
-                const double t = frames.times[i];
-                const double expected = cases[k].value(t);
-                // NaN: the sensor has no value yet.
-                if (std::isnan(expected)
-                        ? frames.valid[i][k] != 0
-                        : !frames.valid[i][k] || std::abs(frames.values[i][k] - expected) > cases[k].tolerance) {
-                    ++bad;
-                    ADD_FAILURE() << cases[k].name << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got "
-                                  << frames.values[i][k] << " expected " << expected;
-                }
-            }
-        }
+        sensorrun::ExpectClosedForms(frames, cases);
     }
 };
 
-// The ground with its point O at the origin, Q at (1, 0, 0) and its axes, and a link "arm" whose point P starts
-// at (1, 0, 0) with its axis exArm along x.
-constexpr const char* kSpinGround = "body base = body();\n"
-                                    "body arm = body();\n"
-                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                    "point Q = point(1 [m], 0 [m], 0 [m]);\n"
-                                    "vector ex = vector(1, 0, 0);\n"
-                                    "vector ey = vector(0, 1, 0);\n"
-                                    "vector ez = vector(0, 0, 1);\n"
-                                    "body base < (O, Q, ex, ey, ez);\n"
-                                    "point P = point(1 [m], 0 [m], 0 [m]);\n"
-                                    "vector exArm = vector(1, 0, 0);\n";
-
-// A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
-// ground's point Q start at (1, 0, 0).
-std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
-{
-    return std::string(kSpinGround) +
-           "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
-           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
-           "body arm < (P, exArm, cm, bob);\n"
-           "joint hinge = rotational(base, arm, O, ez);\n"
-           "function turn(t[s]) = 2 [rad/s] * #t;\n"
-           "motion drive = ideal2(turn, hinge.gamma, time);\n" +
-           sensors +
-           "set ground = base;\n"
-           "command run = " +
-           command + ";\n";
-}
+using sensorrun::SpinText;
 
 dmsSensor* SensorSweepRun::FreshSpin(const std::string& sensors)
 {
@@ -1146,7 +1096,7 @@ namespace {
 // Izz of 3e-3 kg m2, and the load factor averaged over the last three steps.
 TEST_F(SensorSweepRun, ALinkTurnedWithAnAngularAcceleration)
 {
-    const std::string text = std::string(kSpinGround) +
+    const std::string text = sensorrun::SpinGround() +
                              "vector eyArm = vector(0, 1, 0);\n"
                              "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
                              "tensor inertia = mainTensor(1e-3 [kg m2], 2e-3 [kg m2], 3e-3 [kg m2]);\n"

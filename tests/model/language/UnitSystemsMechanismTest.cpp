@@ -11,6 +11,7 @@
 #include "mechanics/bodies/Gravity.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/DiscText.h"
 
 namespace {
 
@@ -176,23 +177,13 @@ TEST_F(UnitSystemsMechanism, GravityIsTheStandardOneInEverySystem)
 // turns the disc as before (the factor was written as 150).
 TEST_F(UnitSystemsMechanism, AFactorTypedInPerCentRunsTheSameAfterTheModelIsWrittenBack)
 {
-    const std::string text =
-        "body base = body();\n"
-        "body disc = body();\n"
-        "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-        "vector axis = vector(0, 0, 1);\n"
-        "body base < (pivot, axis);\n"
-        "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
-        "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
-        "MIP m = massNode(cm, 1 [kg], inertia);\n"
-        "body disc < (cm, m);\n"
-        "joint hinge = rotational(base, disc, pivot, axis);\n"
+    const std::string text = testmodels::DiscOnHinge(
         "sensor x = hinge.gamma;\n"
         "sensor ms = 0.01 [N m];\n"
         "force RF = rotFrict(disc, pivot, base, axis, ms, 1e8, 1e6, k_r = 150 [%], g0 = 0.087266462599716474);\n"
         "force M = moment(disc, pivot, axis, 0.02 [N m], list());\n"
         "set ground = base;\n"
-        "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+        "command run = constRK4(0.5 [s], 0.001 [s]);\n");
     std::vector<std::vector<double>> runs[2];
     std::string source = text;
     for (auto& values : runs) {

@@ -33,14 +33,15 @@ private:
     int kind_;
 };
 
-// B 0.2, R 0.3, Rd 0.2, rho 0.15, 11 segments, 500 sectors.
-MekvoraTireGeometry StandardTire()
+// B 0.2, R 0.3, Rd 0.2, rho 0.15, 11 segments (or as many as given), 500 sectors.
+MekvoraTireGeometry StandardTire(std::size_t segments = MekvoraTireGeometry().segmentCount)
 {
     MekvoraTireGeometry g;
     g.width = 0.2;
     g.freeRadius = 0.3;
     g.seatRadius = 0.2;
     g.profileRadius = 0.15;
+    g.segmentCount = segments;
     g.build_segments();
     return g;
 }
@@ -627,13 +628,7 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
 // element as its own full ray says.
 TEST(EquivalentVolume, TheTwoEqualMiddleRaysOfALevelWheelStillTouch)
 {
-    MekvoraTireGeometry g;
-    g.width = 0.2;
-    g.freeRadius = 0.3;
-    g.seatRadius = 0.2;
-    g.profileRadius = 0.15;
-    g.segmentCount = 10;
-    g.build_segments();
+    const MekvoraTireGeometry g = StandardTire(10);
     ASSERT_EQ(g.segmentRadius.size(), 10u);
     ASSERT_EQ(g.segmentRadius[4], g.segmentRadius[5]);
     ASSERT_GT(g.segmentRadius[4], g.segmentRadius[3]);
@@ -709,13 +704,7 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
 // and each section's volume is the sum of its elements' own, so that its span holds all its elements in contact.
 TEST(EquivalentVolume, ATreadOfMoreThanSixtyFourSegmentsMeetsTheRoadWithEverySegment)
 {
-    MekvoraTireGeometry g;
-    g.width = 0.2;
-    g.freeRadius = 0.3;
-    g.seatRadius = 0.2;
-    g.profileRadius = 0.15;
-    g.segmentCount = 70;
-    g.build_segments();
+    const MekvoraTireGeometry g = StandardTire(70);
     ASSERT_EQ(g.segmentRadius.size(), 70u);
     GridRoadWheel scene([](double x, double y) { return std::optional(Rough(x, y)); }, g);
     ASSERT_TRUE(scene.built);
