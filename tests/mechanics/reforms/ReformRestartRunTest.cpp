@@ -89,8 +89,8 @@ const char* kMultistep[] = {"constGear(1.6 [s], 0.00025 [s], 4)", "constPARK(1.6
                             "autoPARK(1.6 [s], 0.001 [s], 4, 1e-7 [s], 0.001 [s], 1e-8, 1e-8)"};
 
 // The top of the first bounce fires an extremum event; what it performs there changes nothing the ball feels, and
-// the run goes on from the past points it has: every frame, and so every touch of the floor, is that of the run
-// whose event performs nothing.
+// the run goes on from the past points it has: the ball meets the floor at the instants, to the bit, of the run
+// without the event, and every frame is that of the run whose event performs nothing.
 TEST_F(ReformRestartRun, AReformThatChangesNoMotionKeepsThePastPointsOfTheMultistepMethods)
 {
     const std::string top = "event top = extremum(list(r), zA, maximum:, ratio = single:);\n";
@@ -104,19 +104,21 @@ TEST_F(ReformRestartRun, AReformThatChangesNoMotionKeepsThePastPointsOfTheMultis
     const std::vector<double> exact = TouchDowns(2);
     for (const char* m : kMultistep) {
         SCOPED_TRACE(m);
+        const std::vector<double> withoutEvent = Bounces("", m);
+        ASSERT_EQ(withoutEvent.size(), 2u);
+        for (std::size_t i = 0; i < withoutEvent.size(); ++i)
+            EXPECT_NEAR(withoutEvent[i], exact[i], kTouchTolerance) << "touch " << i + 1;
         std::vector<std::vector<double>> plainFrames;
         const std::vector<double> plain =
             Bounces("event top = extremum(list(), zA, maximum:, ratio = single:);\n", m, &plainFrames);
-        ASSERT_EQ(plain.size(), 2u);
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            EXPECT_NEAR(plain[i], exact[i], kTouchTolerance) << "touch " << i + 1;
+        EXPECT_EQ(plain, withoutEvent);
         for (const char* reform : noMotion) {
             SCOPED_TRACE(reform);
             std::vector<std::vector<double>> seen;
             const std::vector<double> times = Bounces(reform + top, m, &seen);
-            ASSERT_EQ(times.size(), plain.size());
+            ASSERT_EQ(times.size(), withoutEvent.size());
             for (std::size_t i = 0; i < times.size(); ++i)
-                EXPECT_EQ(times[i], plain[i]) << "touch " << i + 1;
+                EXPECT_EQ(times[i], withoutEvent[i]) << "touch " << i + 1;
             EXPECT_TRUE(seen == plainFrames);
         }
     }
