@@ -13,6 +13,10 @@ public:
     dmsReformStop();
     bool Update() override { return true; }
     bool Perform() override;
+
+protected:
+    // The run ends after the event; what it integrated up to there stays as it was.
+    bool ActsOnMotion() const override { return false; }
 };
 
 // Performs a list of reforms in order; the first failure ends it.
@@ -23,6 +27,10 @@ public:
     bool Verify() override;
     bool Perform() override;
     void PerformedReforms(std::vector<dmsPassport*>& out) const override;
+
+protected:
+    // It acts through its members only.
+    bool ActsOnMotion() const override { return false; }
 
 private:
     std::vector<dmsReform*> reforms_;

@@ -74,6 +74,9 @@ protected:
         logErrorArg(22, 5, FullName());
         return false;
     }
+    // Nothing is switched by an empty list; events switched on or off change which switches are watched,
+    // not the motion.
+    bool ActsOnMotion() const override { return ElementType != dmsType::EVENT && !elements_.empty(); }
 };
 
 bool SwitchMotion(dmsMotion& motion, bool on)
@@ -118,6 +121,9 @@ class dmsTraceReform : public dmsListReform {
 public:
     explicit dmsTraceReform(int method) : dmsListReform(method, dmsType::dmsTRACE) {}
     bool Perform() override { return true; }
+
+protected:
+    bool ActsOnMotion() const override { return false; }
 };
 
 template <class T>

@@ -15,6 +15,8 @@ public:
 
 protected:
     bool Accept(dmsPassport* element) override;
+    // What is shown only.
+    bool ActsOnMotion() const override { return false; }
 
 private:
     bool show_;
@@ -26,6 +28,10 @@ public:
     dmsChangeColor();
     bool Perform() override;
     void ReleaseFixation() override;
+
+protected:
+    // What is shown only.
+    bool ActsOnMotion() const override { return false; }
 };
 
 // "integralsNull": every value of the listed integral sensors := 0 ((22,0) for another sensor).

@@ -32,9 +32,36 @@ void dmsReform::RequestRebuild()
 
 bool dmsReform::PerformForEvent(dmsReform& reform)
 {
-    if (dmsObjectStore* store = dmsObjectStore::Current())
+    if (dmsObjectStore* store = dmsObjectStore::Current(); store && reform.ChangesMotion())
         ++store->eventReformsPerformed;
     return reform.Perform();
+}
+
+bool dmsReform::ChangesMotion() const
+{
+    // Over this reform and those it performs in turn, each looked at once (a loop is refused at Verify, but
+    // must not hang here either).
+    std::vector<const dmsReform*> pending{this};
+    std::vector<const dmsReform*> seen;
+    std::vector<dmsPassport*> next;
+    while (!pending.empty()) {
+        const dmsReform* reform = pending.back();
+        pending.pop_back();
+        if (std::find(seen.begin(), seen.end(), reform) != seen.end())
+            continue;
+        seen.push_back(reform);
+        if (reform->ActsOnMotion())
+            return true;
+        reform->PerformedReforms(next);
+        for (dmsPassport* object : next) {
+            const auto* member = object ? dynamic_cast<const dmsReform*>(object) : nullptr;
+            if (!member && object)
+                member = dynamic_cast<const dmsReform*>(object->GetTarget());
+            if (member)
+                pending.push_back(member);
+        }
+    }
+    return false;
 }
 
 void dmsReform::ValuesChanged()

@@ -19,8 +19,14 @@ public:
     bool Update() override { return Verify(); }
     // The action; false makes the caller fail (an event reports (23,0)).
     virtual bool Perform() = 0;
-    // Perform as an event's action: the current store counts it (eventReformsPerformed).
+    // Perform as an event's action: the current store counts it (eventReformsPerformed) when it can change
+    // the motion (ChangesMotion).
     static bool PerformForEvent(dmsReform& reform);
+    // Whether performing the reform can change the motion the run integrates: the state, the forces, the
+    // joints, the masses. One whose effect is on the display only, or on which events are on, cannot: the
+    // past points of a multistep method stay good across it. A reform that performs others can when one of
+    // them can.
+    bool ChangesMotion() const;
 
     // The current store's solver rebuild flag := true (the run prepares its solver model again after
     // the event).
@@ -43,6 +49,11 @@ public:
     // Whether performing this reform would come back to it through the reforms it performs (a complex
     // reform listing itself, a loop of references); such a reform would never end.
     bool PerformsItself() const;
+
+protected:
+    // Whether the reform's own action, beside the reforms it performs in turn, can change the motion; true
+    // unless the kind knows better.
+    virtual bool ActsOnMotion() const { return true; }
 };
 
 // The run's stop request made by a reform: the run ends after the current event. Taking the request

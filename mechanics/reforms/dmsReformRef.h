@@ -19,6 +19,10 @@ public:
 
     dmsReform* Target() const { return target_; }
 
+protected:
+    // It acts through its target only.
+    bool ActsOnMotion() const override { return false; }
+
 private:
     dmsReform* target_ = nullptr;
 };

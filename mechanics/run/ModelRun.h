@@ -157,6 +157,8 @@ public:
     void RebuildServed() override;
     // The global model time when a reform moved it while the events fired, else the integrator's.
     double TimeAfterEvents(double integratorTime) override;
+    // Whether they performed a reform that can change the motion (dmsReform::ChangesMotion): a colour, a
+    // visibility or an event switched does not count.
     bool EventsPerformedReforms() override;
 
 private:

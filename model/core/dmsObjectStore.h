@@ -98,8 +98,8 @@ public:
     GroundAttachment groundAttachment{this};
     std::unique_ptr<RunDriver> runDriver;
     bool reformApplied = false;
-    // Reforms performed by the events of a run so far: the run's integrator starts its past points afresh
-    // after any, as the model it integrates changed there.
+    // Reforms that can change the motion performed by the events of a run so far: the run's integrator starts
+    // its past points afresh after any, as the model it integrates changed there.
     std::uint64_t eventReformsPerformed = 0;
     bool kinematicJoints = true;
     // Whether the root is complete although it names no file (set by the reader when it ends).

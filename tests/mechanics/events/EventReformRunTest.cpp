@@ -1456,18 +1456,25 @@ TEST_F(EventReformRun, TurningPointsOfADampedSwingLieAtTheClosedFormsTimes)
         // The constant-step multistep methods turn at k pi / w', w' = arg(r) / h with r the principal root of their
         // recurrence on y' = (-1 + 7 i) y (Gear's at 1 ms lags by 6.9e-6 s a half period, Park's by 3.4e-6 s), to
         // the offset their start-up by short steps leaves; the others at k pi / 7, to the event time tolerance and
-        // the rounding of the logged time (RK4's and RKF5's phase error is below 1e-9 s), the adaptive multistep
-        // method to its tolerance.
+        // the rounding of the logged time (RK4's and RKF5's phase error is below 1e-9 s). The adaptive multistep
+        // method, which goes on across the events with the steps it has, lags by no more than Park's recurrence at its
+        // largest step of 1 ms.
         const double w = gear || park ? std::arg(DampedRoot(gear, std::complex<double>(-1, 7) * 1e-3)) / 1e-3 : 7;
-        const double tolerance = gear || park                                           ? 5e-6
-                                 : std::string(m).find("autoPARK") != std::string::npos ? 3e-6
-                                                                                        : 1.5e-6;
+        const bool adaptive = std::string(m).find("autoPARK") != std::string::npos;
+        const double tolerance = gear || park ? 5e-6 : 1.5e-6;
+        const double wLargest = std::arg(DampedRoot(false, std::complex<double>(-1, 7) * 1e-3)) / 1e-3;
         std::vector<double> want;
         for (int k = 1; k * pi / 7 < 2; ++k)
             want.push_back(k * pi / w);
         ASSERT_EQ(times.size(), want.size()) << Text();
-        for (std::size_t i = 0; i < want.size(); ++i)
-            EXPECT_NEAR(times[i], want[i], tolerance) << i;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (!adaptive) {
+                EXPECT_NEAR(times[i], want[i], tolerance) << i;
+                continue;
+            }
+            EXPECT_GT(times[i], want[i] - tolerance) << i;
+            EXPECT_LT(times[i], static_cast<double>(i + 1) * pi / wLargest + tolerance) << i;
+        }
         dmsPassport* low = store->FindByName("low");
         auto* memory = low ? dynamic_cast<dmsSensorConst*>(low->FindChild("x")) : nullptr;
         ASSERT_NE(memory, nullptr);
