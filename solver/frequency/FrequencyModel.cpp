@@ -703,7 +703,12 @@ bool FrequencyModel::NaturalModesUndamped()
     if (!PrepareReducedModel(false))
         return false;
     const Eigen::Index l = reducedDimension;
-    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(reducedStiffness, reducedMass);
+    // The symmetric solver reads one triangle only. The force derivatives need not be symmetric (one-sided
+    // differences of a spring across the axes, forces that turn with a body): the undamped problem takes the
+    // stiffness's symmetric part, as it does of the other terms, so that its modes do not hang on the order of the
+    // coordinates.
+    const Eigen::MatrixXd stiffness = 0.5 * (reducedStiffness + reducedStiffness.transpose());
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(stiffness, reducedMass);
     if (solver.info() != Eigen::Success) {
         logUtf8Message("E: Матрица масс механизма в независимых координатах вырождена, частотный анализ невозможен");
         return false;

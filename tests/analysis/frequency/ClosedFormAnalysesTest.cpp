@@ -2,8 +2,11 @@
 // known by hand: two sliders between three springs (the frequencies, the shapes and, with dampers proportional to
 // the springs, the damping of each mode), a pendulum on a spherical joint (two equal swings), a body on a spring
 // at 45° to gravity (its modes turned in the plane of the spring), a pendulum held aside by a side force after the
-// statics has found its rest, and the response of one slider to a force against H(ω) = 1/(k − m·ω² + i·c·ω).
+// statics has found its rest, the response of one slider to a force against H(ω) = 1/(k − m·ω² + i·c·ω), and the
+// modes under force derivatives taken by differences against those differences worked by hand.
 #include <gtest/gtest.h>
+
+#include <Eigen/Dense>
 
 #include <algorithm>
 #include <complex>
@@ -17,6 +20,7 @@
 #include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "base/CalcSettings.h"
 #include "base/TextCodec.h"
 #include "model/commands/RunServices.h"
 #include "model/variables/dmsSensor.h"
@@ -513,6 +517,113 @@ TEST_F(ClosedFormAnalyses, ResponsesToAForceAreTheMagnitudeOfTheReceptance)
             const double X = c.F / std::abs(std::complex<double>(c.k - c.m * w * w, c.c * w));
             ASSERT_EQ(vib->response[i].size(), 1u);
             EXPECT_NEAR(vib->response[i][0], X, 1e-7 * X) << vib->frequencies[i];
+        }
+        TearDown();
+    }
+}
+
+// A spring from an anchor to the centre of a body at the origin: the force on the body, −k·(L − L0)·u/L with u
+// from the anchor to the body displaced by d.
+struct AnchoredSpring {
+    Eigen::Vector3d anchor;
+    double k, L0;
+    Eigen::Vector3d Force(const Eigen::Vector3d& d) const
+    {
+        const Eigen::Vector3d u = d - anchor;
+        const double L = u.norm();
+        return -k * (L - L0) / L * u;
+    }
+};
+
+// The stiffness of the springs on the body's centre as one-sided differences with the position step of 1e-5 m
+// take it: column a is −(F(h·e_a) − F(0))/h.
+Eigen::Matrix3d OneSidedStiffness(const std::vector<AnchoredSpring>& springs)
+{
+    const double h = 1e-5;
+    Eigen::Matrix3d K = Eigen::Matrix3d::Zero();
+    for (const AnchoredSpring& s : springs)
+        for (int a = 0; a < 3; ++a)
+            K.col(a) -= (s.Force(h * Eigen::Vector3d::Unit(a)) - s.Force(Eigen::Vector3d::Zero())) / h;
+    return K;
+}
+
+// The modes of a body of mass m on the stiffness K and damping C (its translations): undamped, those of K's
+// symmetric part; damped, the eigenvalues of the state matrix, ωn = |λ| and ζ = −Re λ/|λ|. Ascending.
+std::vector<Mode> ModesOf(const Eigen::Matrix3d& K, const Eigen::Matrix3d& C, double m, bool damped)
+{
+    std::vector<Mode> modes;
+    if (!damped) {
+        const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(0.5 * (K + K.transpose()) / m);
+        for (int i = 0; i < 3; ++i)
+            modes.push_back({std::sqrt(solver.eigenvalues()[i]) / kTwoPi, 0});
+    } else {
+        Eigen::Matrix<double, 6, 6> A = Eigen::Matrix<double, 6, 6>::Zero();
+        A.topRightCorner<3, 3>().setIdentity();
+        A.bottomLeftCorner<3, 3>() = -K / m;
+        A.bottomRightCorner<3, 3>() = -C / m;
+        const Eigen::EigenSolver<Eigen::Matrix<double, 6, 6>> solver(A);
+        for (int i = 0; i < 6; ++i) {
+            const std::complex<double> l = solver.eigenvalues()[i];
+            if (l.imag() > 0)
+                modes.push_back({std::abs(l) / kTwoPi, -l.real() / std::abs(l)});
+        }
+    }
+    std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
+    return modes;
+}
+
+// The cases again with the setting that takes every force derivative by differences. Those are one-sided with a
+// step of 1e-5 m: a spring whose length and direction both change as its end moves across it comes out stiffer or
+// softer by some k·h/L, which puts the body on the slanted spring some 1.4e-5 above its closed form and splits the
+// three equal frequencies of the body on three springs by 5e-6 (and gives the mode the dampers do not touch a
+// ratio of 1e-10). The analyses give what those differences give, worked by hand here, and no more: the undamped
+// one the modes of the difference stiffness's symmetric part (read by one triangle, it was 2.3e-6 off them), the
+// damped one those of the stiffness as it is. Along the sliders' line the differences are exact: the chain keeps
+// its closed form.
+TEST_F(ClosedFormAnalyses, NumericalForceDerivativesGiveTheirOneSidedDifferences)
+{
+    const double s = std::sqrt(0.5), T = 2 * kG;
+    const Eigen::Matrix3d slanted = OneSidedStiffness({{{0, 0, 1}, 200, 1 - T / 200}, {{-s, 0, -s}, 300, 1}});
+    const Eigen::Matrix3d three = OneSidedStiffness({{{1, 0, 0}, 100, 1}, {{0, 1, 0}, 100, 1}, {{0, 0, 1}, 100, 1}});
+    const Eigen::Matrix3d none = Eigen::Matrix3d::Zero(), dampers = Eigen::Vector3d(4, 4, 0).asDiagonal();
+    const std::vector<Case> all = Cases();
+    const struct {
+        const char* name;
+        std::vector<Mode> modes;  // empty: the case's closed form
+    } cases[] = {
+        {"two sliders between three springs", {}},
+        {"two sliders between three springs, asked for damping", {}},
+        {"two sliders with dampers proportional to their springs", {}},
+        {"body on a spring at 45 degrees", ModesOf(slanted, none, 2, false)},
+        {"body on a spring at 45 degrees, asked for damping", ModesOf(slanted, none, 2, true)},
+        {"body on three springs with two equal dampers", ModesOf(three, dampers, 4, true)},
+    };
+    // The setting is the process's: it is put back whatever a case's outcome.
+    struct Differences {
+        Differences() { calcSettings().flagNumCalcForceJac_ALL = true; }
+        ~Differences() { calcSettings().flagNumCalcForceJac_ALL = false; }
+    } differences;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = std::find_if(all.begin(), all.end(), [&](const Case& k) { return k.name == c.name; });
+        ASSERT_NE(found, all.end());
+        const std::vector<Mode>& want = c.modes.empty() ? found->modes : c.modes;
+        SetUp();
+        dmsComNormalModesUser* modes = ReadModes(found->text, found->damped);
+        ASSERT_TRUE(modes && modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        const std::size_t count = modes->undampedFrequencies.size();
+        ASSERT_EQ(count, want.size());
+        std::vector<std::size_t> order(count);
+        for (std::size_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return modes->undampedFrequencies[a] < modes->undampedFrequencies[b];
+        });
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t i = order[j];
+            EXPECT_NEAR(modes->undampedFrequencies[i], want[j].fn, 1e-9 * want[j].fn) << j;
+            EXPECT_NEAR(modes->relativeDamping[i], want[j].zeta, 1e-12) << j;
         }
         TearDown();
     }

@@ -471,6 +471,55 @@ TEST(FrequencyModel, AnUndampedMechanismHasADampingRatioOfZero)
     EXPECT_FALSE(std::signbit(r.zeta[0]));
 }
 
+// F = −K·(p_B − p_A) at B's attachment point, the opposite at A's, K any 3 x 3 matrix (not symmetric: a force that
+// does not come from a potential).
+struct CoupledSpring : equilibrium_test::ForceElement {
+    double K[3][3] = {};
+    bool ComputeForces() override
+    {
+        const Vector3 d = Block(1).globalFrame().origin - Block(0).globalFrame().origin;
+        const Vector3 f{-(K[0][0] * d.x + K[0][1] * d.y + K[0][2] * d.z),
+                        -(K[1][0] * d.x + K[1][1] * d.y + K[1][2] * d.z),
+                        -(K[2][0] * d.x + K[2][1] * d.y + K[2][2] * d.z)};
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
+        return true;
+    }
+};
+
+// A free 1 kg body held by a stiffness of 1000 N/m along x, 1500 along y and 2000 along z that also pushes it along
+// z by 400 N/m of x (or along x by 400 N/m of z): the undamped analysis takes the stiffness's symmetric part, ω² =
+// 1500 ∓ √(500² + 200²) and 1500 s⁻², whichever triangle the coupling stands in (the lower triangle alone gave
+// 1500 ∓ √(500² + 400²), the upper alone 1000 and 2000). Its turns are free.
+TEST(FrequencyModel, UndampedModesTakeTheSymmetricPartOfAStiffnessThatIsNot)
+{
+    const double half = std::sqrt(500.0 * 500.0 + 200.0 * 200.0);
+    const double expected[] = {1500 - half, 1500, 1500 + half};
+    for (const bool lower : {true, false}) {
+        SCOPED_TRACE(lower ? "coupling below the diagonal" : "coupling above the diagonal");
+        Mechanism m{1};
+        m.bodies[0]->mass = 1;
+        CoupledSpring spring;
+        spring.K[0][0] = 1000;
+        spring.K[1][1] = 1500;
+        spring.K[2][2] = 2000;
+        (lower ? spring.K[2][0] : spring.K[0][2]) = 400;
+        m.Attach(spring, 0, 1);
+        const std::unique_ptr<FrequencyModel> model = m.Model({&spring});
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(model->NaturalModesUndamped());
+        Results r;
+        ASSERT_TRUE(r.Extract(*model));
+        ASSERT_EQ(r.omega.size(), 3u);
+        std::vector<double> squares;
+        for (const double w : r.omega)
+            squares.push_back(w * w);
+        std::sort(squares.begin(), squares.end());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(squares[static_cast<std::size_t>(i)], expected[i], 1e-7 * expected[i]) << i;
+    }
+}
+
 // The complex response of the damped slider to a harmonic load of 1 N is X = 1/(k − m·ω² + i·c·ω): its phase lags
 // the load by atan2(c·ω, k − m·ω²), from near 0 below the resonance through −π/2 at √(k/m) to near −π above.
 TEST(FrequencyModel, HarmonicResponseLagsTheLoadByItsClosedFormPhase)
