@@ -2,6 +2,7 @@
 
 #include "shell/platform/QtBridge.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -282,6 +283,9 @@ public:
         : QObject(viewport), viewport_(viewport), workbench_(&workbench)
     {
         viewport->installEventFilter(this);
+        // The view's controller is a window of its own, made as the viewport's child: its buttons turn, move and
+        // zoom the view too.
+        qApp->installEventFilter(this);
         fitters().insert(this);
     }
     ~ViewFitter() override { fitters().erase(this); }
@@ -319,8 +323,18 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != viewport_) {
+            // A press into one of the viewport's own windows (the controller).
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
+                for (QObject* up = watched ? watched->parent() : nullptr; up; up = up->parent())
+                    if (up == viewport_) {
+                        giveUp();
+                        break;
+                    }
+            return false;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
@@ -346,6 +360,7 @@ private:
     void giveUp()
     {
         viewport_->removeEventFilter(this);
+        qApp->removeEventFilter(this);
         fitters().erase(this);
         deleteLater();
     }

@@ -7,12 +7,14 @@
 // 1920 x 1080 go to the build's artifacts as opened-view-*.png.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gsl/gsl_sf_ellint.h>
@@ -165,6 +167,35 @@ void openRunAndLook(int width, int height)
             }
         }
         SavePicture(*frame, prefix + "4-show-all", faults);
+
+        // Zoomed from the view's controller, the view is the user's: the next run's end leaves it as it is.
+        steps.push_back("the view zoomed from its controller, then another run");
+        if (Mekvora::Graphics::OSGViewport* viewport = shownViewport()) {
+            QAction* controller = nullptr;
+            for (QWidget* up = viewport->parentWidget(); up && !controller; up = up->parentWidget())
+                if (auto* view = qobject_cast<Mekvora::Graphics::SceneView*>(up))
+                    controller = view->action("action_Controller");
+            if (controller && !controller->isChecked())
+                controller->trigger();
+            QApplication::processEvents();
+            auto* zoomIn = viewport->findChild<QAbstractButton*>(QStringLiteral("zoom_in_btn"));
+            if (!zoomIn) {
+                faults.push_back("the view's controller shows no zoom button");
+            } else {
+                QTest::mouseClick(zoomIn, Qt::LeftButton);
+                QApplication::processEvents();
+                double l0 = 0, r0 = 0, b0 = 0, t0 = 0, l1 = 0, r1 = 0, b1 = 0, t1 = 0;
+                viewport->ortho_window(l0, r0, b0, t0);
+                RunDynamicsFor(*frame, QStringLiteral("1"), log);
+                WaitFor([] { return false; }, 500);
+                viewport->ortho_window(l1, r1, b1, t1);
+                if (l1 != l0 || r1 != r0 || b1 != b0 || t1 != t0)
+                    faults.push_back("the run's end changed the window the user zoomed to, " + std::to_string(l0) +
+                                     ".." + std::to_string(r0) + " x " + std::to_string(b0) + ".." +
+                                     std::to_string(t0) + ", into " + std::to_string(l1) + ".." + std::to_string(r1) +
+                                     " x " + std::to_string(b1) + ".." + std::to_string(t1));
+            }
+        }
         EndTheWalk(user, faults);
     };
 
