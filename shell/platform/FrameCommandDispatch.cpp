@@ -30,6 +30,7 @@
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
 #include "shell/platform/OutputWindow.h"
+#include "shell/platform/WorkbenchWindows.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -216,6 +217,7 @@ bool DispatchFrameCommand(vdFrameWindow& frame, int id)
         RunDefaultDynamics();
         // The drawing shows where the run left the model.
         RefreshRunScene();
+        FitUntouchedViewsAfterRun();
         EnableCommandsAfterRun();
         WarningBeep();
         return true;
@@ -223,6 +225,7 @@ bool DispatchFrameCommand(vdFrameWindow& frame, int id)
         DisableCommandsForRun();
         runNamedCommand(*shell, "comForceAndAccelerate", 5);
         RefreshRunScene();
+        FitUntouchedViewsAfterRun();
         EnableCommandsAfterRun();
         WarningBeep();
         return true;

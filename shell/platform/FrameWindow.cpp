@@ -49,6 +49,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/platform/vdMenuItem.h"
+#include "shell/platform/WorkbenchWindows.h"
 #include "shell/vdManager_5s.h"
 
 namespace {
@@ -745,6 +746,7 @@ void vdFrameWindow::OnFrameCommand(int id)
     case 1204:
         RunDefaultDynamics();
         RefreshRunScene();
+        FitUntouchedViewsAfterRun();
         QApplication::beep();
         break;
     case 1212: shell->RequestStopByRunState(); break;

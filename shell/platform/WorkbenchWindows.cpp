@@ -2,6 +2,7 @@
 
 #include "shell/platform/QtBridge.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -25,8 +27,9 @@
 
 namespace {
 
-// Pixels a new view leaves around its model for the pictograms and labels drawn at a screen size at its edge.
-constexpr int kPictogramRoom = 96;
+// Pixels a new view leaves around its model for the pictograms and labels drawn at a screen size at its edge: a
+// frame's axis arrow with its name beside it ("projectX" at the origin) takes about 115.
+constexpr int kPictogramRoom = 128;
 
 std::map<const vdManager_5s*, std::unique_ptr<WorkbenchState>>& workbenches()
 {
@@ -38,7 +41,7 @@ std::intptr_t handled(void*, unsigned, std::intptr_t, std::intptr_t) { return 0;
 
 // Fits again, once the loop comes back, the new views of the workbench the user has not yet turned, moved or
 // zoomed: an object made or read into the model (a body imported into a view made empty) is seen whole.
-void fitUntouchedViews(const WorkbenchState& workbench);
+void fitUntouchedViews(const WorkbenchState& workbench, bool afterRun = false);
 
 const MessageTableEntry kServiceTable[] = {
     {6024, handled}, {6025, handled}, {6026, handled}, {6027, handled}, {6028, handled}, {6029, handled},
@@ -268,18 +271,21 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
 
 // ---- project view ----
 
-// A new view is fitted to its model whenever its viewport gets another size, until the user first turns, moves or
-// zooms it or the model is fixed for research: the frame of a first start reaches its size only after the view was made
-// (the window manager maximises it later), and a model fitted into the first small viewport would stay small, its
-// labels piled on each other. Until then it is fitted again whenever an object of the model changes: a view made
-// for an empty project (the flexible-body import's) would otherwise keep the window of nothing, the imported body
-// running off its edge.
+// A new view is fitted to its model whenever its viewport gets another size while the model is not fixed for
+// research, until the user first turns, moves or zooms it: the frame of a first start reaches its size only after
+// the view was made (the window manager maximises it later), and a model fitted into the first small viewport would
+// stay small, its labels piled on each other. Until then it is fitted again whenever an object of the model changes
+// (a view made for an empty project, the flexible-body import's, would otherwise keep the window of nothing, the
+// imported body running off its edge) and when a run ends (a body that swung out of the window is seen again).
 class ViewFitter : public QObject {
 public:
     ViewFitter(Mekvora::Graphics::OSGViewport* viewport, const WorkbenchState& workbench)
         : QObject(viewport), viewport_(viewport), workbench_(&workbench)
     {
         viewport->installEventFilter(this);
+        // The view's controller is a window of its own, made as the viewport's child: its buttons turn, move and
+        // zoom the view too.
+        qApp->installEventFilter(this);
         fitters().insert(this);
     }
     ~ViewFitter() override { fitters().erase(this); }
@@ -292,9 +298,11 @@ public:
     }
     const WorkbenchState* workbench() const { return workbench_; }
 
-    // Fits the view once the loop comes back, when it still shows and the model is not fixed by then.
-    void fitLater()
+    // Fits the view once the loop comes back, when it still shows, no run goes on and the model is not fixed by
+    // then; after a run (afterRun) a model fixed for research is fitted too, where the run left it.
+    void fitLater(bool afterRun = false)
     {
+        afterRun_ = afterRun_ || afterRun;
         if (pending_)
             return;
         pending_ = true;
@@ -302,10 +310,12 @@ public:
             this,
             [this] {
                 pending_ = false;
-                if (IsModelFixedOrRunning()) {
-                    giveUp();
+                const bool runEnded = std::exchange(afterRun_, false);
+                vdShell_0E* shell = vdShell_0E::Instance();
+                if ((shell && shell->IsCalculating()) || CurrentRunServices().IsCalculating())
                     return;
-                }
+                if (IsModelFixedOrRunning() && !runEnded)
+                    return;
                 if (viewport_->isVisible() && viewport_->width() > 0 && viewport_->height() > 0)
                     viewport_->fit_in_leaving(kPictogramRoom);
             },
@@ -313,8 +323,18 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != viewport_) {
+            // A press into one of the viewport's own windows (the controller).
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
+                for (QObject* up = watched ? watched->parent() : nullptr; up; up = up->parent())
+                    if (up == viewport_) {
+                        giveUp();
+                        break;
+                    }
+            return false;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
@@ -324,11 +344,10 @@ protected:
             break;
         case QEvent::Resize:
         case QEvent::Show:
-            // A model fixed for research or running is the user's to look at as the view stands.
-            if (IsModelFixedOrRunning()) {
-                giveUp();
+            // A model fixed for research or running is looked at as the view stands (its window only takes the new
+            // shape); the end of a run fits it again.
+            if (IsModelFixedOrRunning())
                 break;
-            }
             // After the viewport's own handling (its camera takes the new size first).
             fitLater();
             break;
@@ -341,6 +360,7 @@ private:
     void giveUp()
     {
         viewport_->removeEventFilter(this);
+        qApp->removeEventFilter(this);
         fitters().erase(this);
         deleteLater();
     }
@@ -348,18 +368,25 @@ private:
     Mekvora::Graphics::OSGViewport* viewport_;
     const WorkbenchState* workbench_;
     bool pending_ = false;
+    bool afterRun_ = false;
 };
 
 namespace {
 
-void fitUntouchedViews(const WorkbenchState& workbench)
+void fitUntouchedViews(const WorkbenchState& workbench, bool afterRun)
 {
     for (ViewFitter* fitter : ViewFitter::fitters())
         if (fitter->workbench() == &workbench)
-            fitter->fitLater();
+            fitter->fitLater(afterRun);
 }
 
 }  // namespace
+
+void FitUntouchedViewsAfterRun()
+{
+    if (vdManager_5s* manager = vdManager_5s::Current())
+        fitUntouchedViews(WorkbenchOf(manager), true);
+}
 
 class ProjectViewWindow::StateFilter : public QObject {
 public:

@@ -46,6 +46,10 @@ struct WorkbenchState {
 WorkbenchState& WorkbenchOf(const vdManager_5s* manager);
 void ForgetWorkbench(const vdManager_5s* manager);
 
+// Once the loop comes back, fits the current project's views the user has not yet turned, moved or zoomed to where
+// the run that just ended left the model: a body that swung out of the window opened on it is seen again.
+void FitUntouchedViewsAfterRun();
+
 class ServiceWindow : public FrameChildWindow, public vdWindow {
 public:
     ServiceWindow(QMdiArea* client, WorkbenchState& workbench);

@@ -113,12 +113,12 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     // Fitted at the real size: fitting once more changes nothing, and the drawing fills a good part of the view.
     OSGViewport* viewport = view->viewport();
     // The view's own fit leaves room for the pictograms at the model's edge: wider than the plain fit by a little,
-    // and the same as the fit that leaves 96 pixels.
+    // and the same as the fit that leaves 128 pixels (a frame's axis arrow with its name).
     const double fitted = viewport->view_width();
     viewport->fit_in();
     EXPECT_GT(fitted, viewport->view_width()) << size;
     EXPECT_LT(fitted, 1.6 * viewport->view_width()) << size;
-    viewport->fit_in_leaving(96);
+    viewport->fit_in_leaving(128);
     EXPECT_NEAR(viewport->view_width(), fitted, 1e-6 * fitted) << size;
     QTest::qWait(100);
     const QImage picture = viewport->grabFramebuffer();
