@@ -29,7 +29,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
 #include "solver/frequency/FrequencyModel.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ProjectCommandFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,20 +45,6 @@ std::string Num(double v)
     std::snprintf(text, sizeof text, "%.17g", v);
     return text;
 }
-
-std::string& ProjectFile()
-{
-    static std::string file;
-    return file;
-}
-
-// A frame that records nothing.
-struct QuietServices : RunServices {
-    bool ConfirmRunMethod(dmsCommand&) override { return true; }
-    bool BeginCommandRecord(dmsCommand*) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    bool RecordFrame() override { return true; }
-};
 
 // A body "name" with its centre at (x, y, z) metres, mass m kg and central inertia i kg m² about each axis; the
 // point at its centre is "c<name>".
@@ -117,23 +103,8 @@ struct Case {
     std::vector<Mode> modes;  // ascending
 };
 
-class ClosedFormAnalyses : public CommandTest {
+class ClosedFormAnalyses : public ProjectCommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        fs::create_directories(tmp.path() / "project");
-        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
-        mekvora::test::writeFile(ProjectFile(), "");
-        SetActiveProjectFileSource(+[] { return ProjectFile(); });
-    }
-    void TearDown() override
-    {
-        if (store && store->runDriver)
-            store->ReleaseModel();
-        SetActiveProjectFileSource(nullptr);
-        CommandTest::TearDown();
-    }
     // Reads the model with the normal-modes command "modes" and fixes it.
     dmsComNormalModesUser* ReadModes(const std::string& model, bool damped)
     {
@@ -160,7 +131,6 @@ protected:
         driver.ReleaseFrequencyModel();
         return found;
     }
-    mekvora::test::TempDir tmp;
 };
 
 std::vector<Case> Cases()

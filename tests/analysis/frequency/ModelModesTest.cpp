@@ -22,7 +22,7 @@
 #include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ProjectCommandFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -30,12 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kG = 9.80665;
-
-std::string& ProjectFile()
-{
-    static std::string file;
-    return file;
-}
 
 // A body "name" with its centre at (x, y, z) metres, mass m kg and central inertia i kg m² about each axis; the
 // points at its centre are "c<name>", its node "n<name>".
@@ -605,23 +599,8 @@ std::vector<Case> Cases()
     return cases;
 }
 
-class ModelModes : public CommandTest {
+class ModelModes : public ProjectCommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        fs::create_directories(tmp.path() / "project");
-        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
-        mekvora::test::writeFile(ProjectFile(), "");
-        SetActiveProjectFileSource(+[] { return ProjectFile(); });
-    }
-    void TearDown() override
-    {
-        if (store && store->runDriver)
-            store->ReleaseModel();
-        SetActiveProjectFileSource(nullptr);
-        CommandTest::TearDown();
-    }
     // The model in SI units on the ground "base" with the normal-modes command "modes", asked for damping or not.
     static std::string WithModes(const std::string& model, bool damped)
     {
@@ -660,7 +639,6 @@ protected:
         ASSERT_TRUE(modes->Verify());
         ASSERT_TRUE(modes->Execute()) << Last();
     }
-    mekvora::test::TempDir tmp;
 };
 
 TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)

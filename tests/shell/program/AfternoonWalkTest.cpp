@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -379,20 +378,7 @@ TEST_F(AfternoonWalk, APendulumWithASpringBuiltInTheWindowsRunChangedSavedAndReo
         welcome->form().button_create->click();
     };
     const auto once = [&](const std::function<void()>& session, bool& begun) {
-        QTimer* waiting = new QTimer;
-        waiting->setInterval(100);
-        QObject::connect(waiting, &QTimer::timeout, [&, waiting] {
-            vdFrameWindow* frame = vdFrameWindow::instance();
-            if (begun || !welcomed || QApplication::activeModalWidget() || !frame || !frame->isVisible())
-                return;
-            begun = true;
-            waiting->stop();
-            session();
-        });
-        waiting->start();
-        const int code = RunWindowedApplication({});
-        delete waiting;
-        return code;
+        return RunOnceAwaited(session, begun, &welcomed);
     };
     bool built = false;
     EXPECT_EQ(once(build, built), 0);

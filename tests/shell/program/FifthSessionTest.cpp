@@ -328,18 +328,7 @@ TEST_F(FifthSession, TheCrankSliderCopiedFromTheExamplesProgramOpensAndRunsInThe
     };
     // The program started without a project, as from its icon; the walk begins once its frame shows.
     bool begun = false;
-    QTimer waiting;
-    waiting.setInterval(100);
-    QObject::connect(&waiting, &QTimer::timeout, [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (begun || QApplication::activeModalWidget() || !frame || !frame->isVisible())
-            return;
-        begun = true;
-        waiting.stop();
-        walk();
-    });
-    waiting.start();
-    const int code = RunWindowedApplication({});
+    const int code = RunOnceAwaited(walk, begun);
     RestoreProgramFileChooser();
     EXPECT_TRUE(begun);
     EndSession(code, faults, steps);
@@ -898,20 +887,7 @@ TEST_F(FifthSession, AFourBarBuiltRunPlayedExportedSavedWithItsResultsAndReopene
         welcome->form().button_create->click();
     };
     const auto once = [&](const std::function<void()>& session, bool& begun) {
-        QTimer* waiting = new QTimer;
-        waiting->setInterval(100);
-        QObject::connect(waiting, &QTimer::timeout, [&, waiting] {
-            vdFrameWindow* frame = vdFrameWindow::instance();
-            if (begun || !welcomed || QApplication::activeModalWidget() || !frame || !frame->isVisible())
-                return;
-            begun = true;
-            waiting->stop();
-            session();
-        });
-        waiting->start();
-        const int code = RunWindowedApplication({});
-        delete waiting;
-        return code;
+        return RunOnceAwaited(session, begun, &welcomed);
     };
     bool built = false;
     EXPECT_EQ(once(build, built), 0);

@@ -319,18 +319,7 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
     };
     // The session begins once the program waits for its user: no modal window, the frame shown.
     bool begun = false;
-    QTimer waiting;
-    waiting.setInterval(100);
-    QObject::connect(&waiting, &QTimer::timeout, [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (begun || !welcomed || QApplication::activeModalWidget() || !frame || !frame->isVisible())
-            return;
-        begun = true;
-        waiting.stop();
-        session();
-    });
-    waiting.start();
-    const int code = RunWindowedApplication({});
+    const int code = RunOnceAwaited(session, begun, &welcomed);
     MessageLog::instance().setEntryObserver(nullptr);
     RestoreProgramFileChooser();
     SetRunServices(nullptr);

@@ -15,7 +15,6 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <gsl/gsl_sf_ellint.h>
 #include <gsl/gsl_sf_elljac.h>
@@ -206,18 +205,7 @@ void openRunAndLook(int width, int height)
         user.answer = nullptr;
         User::Press(top, QMessageBox::RejectRole);
     };
-    QTimer waiting;
-    waiting.setInterval(100);
-    QObject::connect(&waiting, &QTimer::timeout, [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (begun || !welcomed || QApplication::activeModalWidget() || !frame || !frame->isVisible())
-            return;
-        begun = true;
-        waiting.stop();
-        session();
-    });
-    waiting.start();
-    const int code = RunWindowedApplication({});
+    const int code = RunOnceAwaited(session, begun, &welcomed);
     RestoreProgramFileChooser();
     EXPECT_TRUE(welcomed);
     EndSession(code, faults, steps);

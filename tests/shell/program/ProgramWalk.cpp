@@ -510,6 +510,23 @@ int RunOnceShown(const std::string& path, const std::function<void()>& walk)
     return RunWindowedApplication(SplitCommandLine(path));
 }
 
+int RunOnceAwaited(const std::function<void()>& session, bool& begun, const bool* welcomed)
+{
+    QTimer waiting;
+    waiting.setInterval(100);
+    QObject::connect(&waiting, &QTimer::timeout, [&] {
+        vdFrameWindow* frame = vdFrameWindow::instance();
+        if (begun || (welcomed != nullptr && !*welcomed) || QApplication::activeModalWidget() || !frame ||
+            !frame->isVisible())
+            return;
+        begun = true;
+        waiting.stop();
+        session();
+    });
+    waiting.start();
+    return RunWindowedApplication({});
+}
+
 void RestoreProgramFileChooser()
 {
     setFileChooserHook([](std::string_view fileName, std::string_view, int mode, std::string_view) {

@@ -205,6 +205,11 @@ vdFrameWindow* NewProjectFrame(std::vector<std::string>& faults);
 // code.
 int RunOnceShown(const std::string& path, const std::function<void()>& walk);
 
+// Runs the program windowed without a project, as from its icon, and calls session once, when the program waits for
+// its user: no modal window, the frame shown, and the welcome window answered where `welcomed` is given. `begun`
+// tells whether the session began; returns the program's exit code.
+int RunOnceAwaited(const std::function<void()>& session, bool& begun, const bool* welcomed = nullptr);
+
 // The program installed as its start installs it, once for the walks of a test program.
 class ProgramTest : public ::testing::Test {
 protected:
