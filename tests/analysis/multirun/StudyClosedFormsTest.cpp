@@ -7,7 +7,11 @@
 //   negative increment.
 // - Monte Carlo over a normal law: the sample mean and deviation of a linear output against the law's within
 //   five standard errors for the run count.
+// - Both screenings over a dynamics run of an undamped slider on a spring integrated by the classical Runge-Kutta
+//   method with a fixed step h: after n steps x_n = A Re(R(i w h)^n), R(z) = 1 + z + z²/2 + z³/6 + z⁴/24, exactly
+//   linear in the release amplitude A.
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
@@ -42,6 +47,35 @@ const char* const kHeldPendulum = "body base = body();\n"
                                   "set ground = base;\n"
                                   "sensor angle = hinge.gamma;\n"
                                   "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n";
+
+// The slider released A = x0 - 0.5 m from its rest, run for 0.3 s with h = 1e-4 s.
+const char* const kOscillator = "scalar mass = 1 [kg];\n"
+                                "scalar k = 1000 [N/m];\n"
+                                "scalar x0 = 0.51 [m];\n"
+                                "body base = body();\n"
+                                "body slider = body();\n"
+                                "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                                "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                "vector ex = vector(1, 0, 0);\n"
+                                "body base < (anchor, rest, ex);\n"
+                                "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                "point centre = point(x0, 0 [m], 0 [m]);\n"
+                                "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                "MIP m = massNode(cm, mass, inertia);\n"
+                                "body slider < (centre, cm, m);\n"
+                                "joint slide = translational(base, slider, centre, ex);\n"
+                                "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
+                                "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
+                                "set ground = base;\n"
+                                "command dyn = constRK4(0.3 [s], 0.0001 [s]);\n";
+
+// The end of the run by the method's own recurrence.
+double RungeKuttaEnd(double amplitude, double k)
+{
+    const std::complex<double> z(0, std::sqrt(k) * 1e-4);
+    const std::complex<double> growth = 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0;
+    return amplitude * std::pow(growth, 3000).real();
+}
 
 // The cells of the data rows of a result table (the row number first), in order.
 std::vector<std::vector<double>> Rows(const std::string& table)
@@ -194,6 +228,53 @@ TEST_F(StudyClosedForms, MonteCarloOfTheDeflectionHasTheLawsMeanAndDeviation)
         EXPECT_NEAR(deviation, c.deviation, 5 * c.deviation / std::sqrt(2.0 * runs)) << c.text;
         EXPECT_DOUBLE_EQ(ScalarNamed("mass")->CurrentScalarValue(), 1.0);
         EXPECT_DOUBLE_EQ(ScalarNamed("k")->CurrentScalarValue(), 1000.0);
+    }
+}
+
+// Over the release point x0 in [0.505, 0.535] m (N = 3) every elementary effect of the end position is
+// Re(R^n) (0.535 - 0.505), σ = 0, and the grid's spread over 3 points is |Re(R^n)| 0.03; over k in [500, 1500] N/m
+// with N = 1 the one base point is k = 1000 and its step 0.375 of the range up, to 1375 N/m.
+TEST_F(StudyClosedForms, ScreeningsOverADynamicsRunFollowTheMethodsRecurrence)
+{
+    struct Case {
+        const char* varied;
+        const char* bounds;
+        int n;
+        double mu, sigma, spread;
+    };
+    const double gain = RungeKuttaEnd(1, 1000);
+    const Case cases[] = {
+        {"x0", "scalar lo = 0.505 [m];\nscalar hi = 0.535 [m];\n", 3, gain * 0.03, 0, std::fabs(gain) * 0.03},
+        {"k", "scalar lo = 500 [N/m];\nscalar hi = 1500 [N/m];\n", 1,
+         (RungeKuttaEnd(0.01, 1375) - RungeKuttaEnd(0.01, 1000)) / 0.375, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        const std::string varied = c.varied;
+        ASSERT_EQ(Read(std::string(kOscillator) + c.bounds + "scalar n = " + std::to_string(c.n) +
+                       ";\ncommand S1 = sensitivity(list(" + varied + "), list(lo), list(hi), list(x), n, dyn);\n" +
+                       "command H1 = sensitivityHC(list(" + varied + "), list(lo), list(hi), list(3), list(x), dyn);\n"),
+                  0)
+            << Last();
+        auto* s = dynamic_cast<dmsComSensitivity*>(Find("S1"));
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->Verify()) << varied << ": " << Last();
+        ASSERT_TRUE(s->Execute()) << varied << ": " << Last();
+        EXPECT_EQ(services.asked, 2 * c.n) << varied;
+        ASSERT_EQ(s->mu.size(), 1u);
+        EXPECT_NEAR(s->mu[0][0], c.mu, 1e-9) << varied;
+        EXPECT_NEAR(s->muStar[0][0], std::fabs(c.mu), 1e-9) << varied;
+        EXPECT_NEAR(s->sigma[0][0], c.sigma, 1e-9) << varied;
+        if (c.spread < 0)
+            continue;
+        auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H1"));
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(h->Verify()) << varied << ": " << Last();
+        ASSERT_TRUE(h->Execute()) << varied << ": " << Last();
+        ASSERT_EQ(h->results.size(), 1u);
+        ASSERT_TRUE(h->results[0].has_value());
+        EXPECT_NEAR((*h->results[0])[0], c.spread, 1e-9) << varied;
+        EXPECT_DOUBLE_EQ(ScalarNamed("x0")->CurrentScalarValue(), 0.51);
     }
 }
 
