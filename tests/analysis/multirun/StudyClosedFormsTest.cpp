@@ -107,8 +107,8 @@ TEST_F(StudyClosedForms, MorrisOnALinearOutputGivesSlopeTimesRangeAtEveryN)
         int n;
         double lo, hi, delta;
     };
-    const Case cases[] = {{1, 0.5, 1.5, 0.375},         {2, 0.5, 1.5, 0.4375}, {3, 0.2, 2.2, 0.5 - 0.125 / 3},
-                          {4, 1.0, 4.0, 0.46875},        {5, 0.5, 1.5, 0.5},    {6, 0.1, 0.7, 0.5 - 0.125 / 6},
+    const Case cases[] = {{1, 0.5, 1.5, 0.375},   {2, 0.5, 1.5, 0.4375}, {3, 0.2, 2.2, 0.5 - 0.125 / 3},
+                          {4, 1.0, 4.0, 0.46875}, {5, 0.5, 1.5, 0.5},    {6, 0.1, 0.7, 0.5 - 0.125 / 6},
                           {10, 0.5, 3.5, 0.5}};
     for (const Case& c : cases) {
         Fresh();
@@ -152,10 +152,11 @@ TEST_F(StudyClosedForms, SweepOfTheSideForceTabulatesTheRestAngleAtEveryPoint)
     for (const Case& c : cases) {
         Fresh();
         char text[300];
-        std::snprintf(text, sizeof text,
-                      "command Sw = parametricSweep(list(push), list(%g [N]), list(%g [N]), list(%d), list(angle, aside), "
-                      "comStaticEquilibrium);\n",
-                      c.start, c.increment, c.points);
+        std::snprintf(
+            text, sizeof text,
+            "command Sw = parametricSweep(list(push), list(%g [N]), list(%g [N]), list(%d), list(angle, aside), "
+            "comStaticEquilibrium);\n",
+            c.start, c.increment, c.points);
         ASSERT_EQ(Read(std::string(kHeldPendulum) + text), 0) << Last();
         auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
         ASSERT_NE(sweep, nullptr);
@@ -253,7 +254,8 @@ TEST_F(StudyClosedForms, ScreeningsOverADynamicsRunFollowTheMethodsRecurrence)
         const std::string varied = c.varied;
         ASSERT_EQ(Read(std::string(kOscillator) + c.bounds + "scalar n = " + std::to_string(c.n) +
                        ";\ncommand S1 = sensitivity(list(" + varied + "), list(lo), list(hi), list(x), n, dyn);\n" +
-                       "command H1 = sensitivityHC(list(" + varied + "), list(lo), list(hi), list(3), list(x), dyn);\n"),
+                       "command H1 = sensitivityHC(list(" + varied +
+                       "), list(lo), list(hi), list(3), list(x), dyn);\n"),
                   0)
             << Last();
         auto* s = dynamic_cast<dmsComSensitivity*>(Find("S1"));
