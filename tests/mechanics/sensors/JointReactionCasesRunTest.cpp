@@ -1,0 +1,246 @@
+// Joint reactions read the way an engineer checks them after a run, against closed forms: a slider pushed up
+// an incline (the normal reaction m g cos α, and the moment F h of a push off the axis), a body spun at a
+// constant rate on one hinge with its centre e off the axis (m e ω² towards the axis, constant on axes that
+// turn with the body, under explicit and implicit integrators), a four-bar held in statics by a crank torque
+// (the pins by free-body statics) and a link on two hinges on one axis (reactions not unique; their sum
+// carries the weight).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+// A model text whose sensors hold the expected values at every frame of its run "run" (or at its static
+// equilibrium), within bound.
+struct ReactionCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> sensors;
+    std::vector<double> expected;
+    double bound;
+    bool statics;
+    // When positive, the first sensor is a rate that a dissipative integrator may let drift from expected[0]
+    // by this much; the other values are then expected at that frame's rate ω, scaled by (ω / expected[0])².
+    double rateBound = 0;
+};
+
+// A 2 kg slider, its centre on the axis, on a guide up a 30° incline in the xz plane, pushed up the slope by
+// 20 N at a point h = 0.1 m off the axis along the incline's normal n, under gravity along -z. It does not
+// turn, so the guide holds it with m g cos α along n and nothing along the slope or across it, and with the
+// moment -h F about the normal's cross the slope (ey), against the push's h F.
+ReactionCase Incline(const char* command)
+{
+    const double a = std::numbers::pi / 6;
+    return {"incline",
+            "body base = body();\n"
+            "body sl = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector d = vector(cos(30 [deg]) * 1 [m], 0 [m], sin(30 [deg]) * 1 [m]);\n"
+            "vector n = vector(sin(30 [deg]) * -1 [m], 0 [m], cos(30 [deg]) * 1 [m]);\n"
+            "vector ey = vector(0, 1, 0);\n"
+            "body base < (O, d, n, ey);\n"
+            "point P = point(sin(30 [deg]) * -0.1 [m], 0 [m], cos(30 [deg]) * 0.1 [m]);\n"
+            "node cm = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.03 [kg m2]);\n"
+            "MIP m = massNode(cm, 2 [kg], t);\n"
+            "body sl < (P, cm, m);\n"
+            "joint guide = translational(base, sl, O, d);\n"
+            "force push = force(sl, P, d, 20 [N], list());\n"
+            "sensor Fn = projectionF(guide, sl, n);\n"
+            "sensor Fs = projectionF(guide, sl, d);\n"
+            "sensor Fy = projectionF(guide, sl, ey);\n"
+            "sensor My = projectionM(guide, sl, O, ey);\n"
+            "sensor Mn = projectionM(guide, sl, O, n);\n"
+            "vector down = vector(0, 0, -1);\n"
+            "gravity earth = parallel(down);\n"
+            "set ground = base;\n"
+            "command run = " +
+                std::string(command) + ";\n",
+            {"Fn", "Fs", "Fy", "My", "Mn"},
+            {2 * kG * std::cos(a), 0, 0, -0.1 * 20, 0},
+            1e-7,
+            false};
+}
+
+// A 3 kg body on a hinge about z through the origin, its centre e = 2 cm off the axis along x (central axes
+// along the global ones), spun at ω = 10 rad/s with no gravity and no torque: ω stays and the hinge pulls the
+// body towards the axis with m e ω² = 6 N, on the body's own x (carried round with it) -6 N, across it and
+// along the axis nothing, and no moment about the hinge's point.
+ReactionCase Spin(const char* name, const char* command, double bound, double rateBound)
+{
+    return {name,
+            "body base = body();\n"
+            "body rotor = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\n"
+            "vector ey = vector(0, 1, 0);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "body base < (O, ex, ey, ez);\n"
+            "point G = point(0.02 [m], 0 [m], 0 [m]);\n"
+            "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.02 [kg m2], 0.03 [kg m2], 0.04 [kg m2]);\n"
+            "MIP m = massNode(cm, 3 [kg], t);\n"
+            "body rotor < (G, cm, m);\n"
+            "joint hinge = rotational(base, rotor, O, ez);\n"
+            "condition spin = rotVelocity(base, ez, rotor, 10 [rad/s]);\n"
+            "sensor w = rotVelocity(base, ez, rotor);\n"
+            "sensor Fr = projectionF(hinge, rotor, ex);\n"
+            "sensor Ft = projectionF(hinge, rotor, ey);\n"
+            "sensor Fa = projectionF(hinge, rotor, ez);\n"
+            "sensor F = magnitudeF(hinge, rotor);\n"
+            "sensor M = magnitudeM(hinge, rotor, O);\n"
+            "set ground = base;\n"
+            "command run = " +
+                std::string(command) + ";\n",
+            {"w", "Fr", "Ft", "Fa", "F", "M"},
+            {10, -6, 0, 0, 6, 0},
+            bound,
+            false,
+            rateBound};
+}
+
+// A square four-bar in the xz plane (A, D on the ground, B = A + ez, C = D + ez, pins about y), the 2 kg
+// coupler BC pushed by P = 10 N along x at its middle and held in statics by -P · 1 m on the crank AB (the
+// coupler translates by δγ along x when the crank turns by δγ, so by virtual work T = -P AB). The light rocker
+// is a two-force member along z, so C carries no x; B carries -P; B and C share the weight; the crank's pin
+// at A carries -P along x and half the weight, and no moment about y.
+ReactionCase FourBarStatics()
+{
+    return {"fourBarStatics",
+            "body base = body();\n"
+            "body crank = body();\n"
+            "body coupler = body();\n"
+            "body rocker = body();\n"
+            "point A = point(0 [m], 0 [m], 0 [m]);\n"
+            "point B = point(0 [m], 0 [m], 1 [m]);\n"
+            "point C = point(1 [m], 0 [m], 1 [m]);\n"
+            "point D = point(1 [m], 0 [m], 0 [m]);\n"
+            "point E = point(0.5 [m], 0 [m], 1 [m]);\n"
+            "vector ex = vector(1, 0, 0);\n"
+            "vector ey = vector(0, 1, 0);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "body base < (A, D, ex, ey, ez);\n"
+            "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+            "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
+            "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mc = massNode(nc, 1e-6 [kg], small);\n"
+            "body crank < (B, Gc, nc, mc);\n"
+            "node ne = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor te = mainTensor(0.01 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
+            "MIP me = massNode(ne, 2 [kg], te);\n"
+            "body coupler < (C, E, ne, me);\n"
+            "point Gr = point(1 [m], 0 [m], 0.5 [m]);\n"
+            "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP mr = massNode(nr, 1e-6 [kg], small);\n"
+            "body rocker < (Gr, nr, mr);\n"
+            "joint hA = rotational(base, crank, A, ey);\n"
+            "joint hB = rotational(crank, coupler, B, ey);\n"
+            "joint hC = rotational(coupler, rocker, C, ey);\n"
+            "joint hD = rotational(base, rocker, D, ey);\n"
+            "force push = force(coupler, E, ex, 10 [N], list());\n"
+            "force hold = moment(crank, A, ey, -10 [N m], list());\n"
+            "sensor Bx = projectionF(hB, coupler, ex);\n"
+            "sensor Bz = projectionF(hB, coupler, ez);\n"
+            "sensor Cx = projectionF(hC, coupler, ex);\n"
+            "sensor Cz = projectionF(hC, coupler, ez);\n"
+            "sensor Ax = projectionF(hA, crank, ex);\n"
+            "sensor Az = projectionF(hA, crank, ez);\n"
+            "sensor MA = projectionM(hA, crank, A, ey);\n"
+            "vector down = vector(0, 0, -1);\n"
+            "gravity earth = parallel(down);\n"
+            "set ground = base;\n",
+            {"Bx", "Bz", "Cx", "Cz", "Ax", "Az", "MA"},
+            {-10, kG, 0, kG, -10, kG, 0},
+            1e-4,
+            true};
+}
+
+// A 4 kg link hanging at rest under gravity from two hinges about y on one axis, at A = (0, 0, 0) and
+// B = (0, 1 m, 0), its centre at G = (0, 0.25 m, -0.5 m): how the two share the load is not fixed by statics,
+// but together they hold the weight m g up and, about A, its moment: the sum of their moments about A is
+// -(G - A) × (-m g ez) = (m g · 0.25, 0, 0).
+ReactionCase TwoHingesOnOneAxis(const char* name, const char* command, bool statics)
+{
+    std::string text = "body base = body();\n"
+                       "body link = body();\n"
+                       "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                       "point B = point(0 [m], 1 [m], 0 [m]);\n"
+                       "vector ex = vector(1, 0, 0);\n"
+                       "vector ey = vector(0, 1, 0);\n"
+                       "vector ez = vector(0, 0, 1);\n"
+                       "body base < (A, B, ex, ey, ez);\n"
+                       "point G = point(0 [m], 0.25 [m], -0.5 [m]);\n"
+                       "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.05 [kg m2]);\n"
+                       "MIP m = massNode(cm, 4 [kg], t);\n"
+                       "body link < (G, cm, m);\n"
+                       "joint hA = rotational(base, link, A, ey);\n"
+                       "joint hB = rotational(base, link, B, ey);\n"
+                       "sensor FA = projectionF(hA, link, ez);\n"
+                       "sensor FB = projectionF(hB, link, ez);\n"
+                       "sensor XA = projectionF(hA, link, ex);\n"
+                       "sensor XB = projectionF(hB, link, ex);\n"
+                       "sensor MAx = projectionM(hA, link, A, ex);\n"
+                       "sensor MBx = projectionM(hB, link, A, ex);\n"
+                       "sensor sum = FA + FB;\n"
+                       "sensor sumM = MAx + MBx;\n"
+                       "vector down = vector(0, 0, -1);\n"
+                       "gravity earth = parallel(down);\n"
+                       "set ground = base;\n";
+    if (!statics)
+        text += "command run = " + std::string(command) + ";\n";
+    return {name, text, {"sum", "sumM"}, {4 * kG, 4 * kG * 0.25}, 1e-6, statics};
+}
+
+class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
+
+TEST_P(JointReactionCases, HoldTheClosedFormsOfTheirStatics)
+{
+    const ReactionCase& c = GetParam();
+    if (c.statics) {
+        const std::vector<double> got = Statics(c.text, c.sensors);
+        ASSERT_EQ(got.size(), c.expected.size()) << Messages();
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], c.expected[k], c.bound) << c.sensors[k];
+        return;
+    }
+    currentModelTime = 0;
+    ASSERT_TRUE(ReadRecording(c.text, c.sensors)) << Messages();
+    ASSERT_TRUE(RunRecordedWithConditions(frames)) << Messages();
+    ASSERT_GT(frames.times.size(), 50u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        const double rate = frames.values[i][0];
+        const double scale = c.rateBound > 0 ? (rate / c.expected[0]) * (rate / c.expected[0]) : 1;
+        for (std::size_t k = 0; k < c.expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << c.sensors[k];
+            if (c.rateBound > 0 && k == 0)
+                EXPECT_NEAR(rate, c.expected[0], c.rateBound) << c.sensors[k];
+            else
+                EXPECT_NEAR(frames.values[i][k], c.expected[k] * scale, c.bound) << c.sensors[k];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JointReactionCases,
+    ::testing::Values(Incline("constRK4(0.3 [s], 0.001 [s])"),
+                      Spin("spinConstRK4", "constRK4(1 [s], 0.001 [s])", 1e-7, 0),
+                      Spin("spinConstGear", "constGear(1 [s], 0.001 [s], 4)", 1e-4, 0),
+                      // The implicit Euler method damps the spin (by 1.5e-4 rad/s in 0.01 s); the hinge's pull
+                      // follows the rate of the state it is found at.
+                      Spin("spinImplicitEuler", "implicitEULER(1 [s], 0.001 [s])", 1e-6, 0.05),
+                      Spin("spinConstPARK", "constPARK(1 [s], 0.001 [s], 2)", 1e-4, 0), FourBarStatics(),
+                      TwoHingesOnOneAxis("twoHingesConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
+                      TwoHingesOnOneAxis("twoHingesConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
+                      TwoHingesOnOneAxis("twoHingesStatics", "", true)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
