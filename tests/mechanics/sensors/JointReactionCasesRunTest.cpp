@@ -200,6 +200,7 @@ ReactionCase TwoHingesOnOneAxis(const char* name, const char* command, bool stat
 }
 
 class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
+class JointReactionCasesOnGround : public sensorrun::SensorRunTest {};
 
 TEST_P(JointReactionCases, HoldTheClosedFormsOfTheirStatics)
 {
@@ -227,6 +228,35 @@ TEST_P(JointReactionCases, HoldTheClosedFormsOfTheirStatics)
                 EXPECT_NEAR(frames.values[i][k], c.expected[k] * scale, c.bound) << c.sensors[k];
         }
     }
+}
+
+// The slider of the incline seen from the guide's first body: the guide pushes the ground back with -m g cos α
+// along n, and about the ground's point O, which the slider's own attachment point leaves by s along the slope,
+// with -(M + s d × F) for the slider's F and M: along ey h F + s m g cos α, growing as the slider runs up.
+TEST_F(JointReactionCasesOnGround, TheGuidePushesItsFirstBodyBackAboutThatBodysPoint)
+{
+    std::string text = Incline("constRK4(0.3 [s], 0.001 [s])").text;
+    const std::string more = "sensor s = guide.s;\n"
+                             "sensor Gn = projectionF(guide, base, n);\n"
+                             "sensor Gd = projectionF(guide, base, d);\n"
+                             "sensor GMy = projectionM(guide, base, O, ey);\n"
+                             "sensor GMn = projectionM(guide, base, O, n);\n";
+    text.insert(text.find("vector down"), more);
+    currentModelTime = 0;
+    ASSERT_TRUE(ReadRecording(text, {"s", "Gn", "Gd", "GMy", "GMn"})) << Messages();
+    ASSERT_TRUE(RunRecordedWithConditions(frames)) << Messages();
+    ASSERT_GT(frames.times.size(), 50u);
+    const double normal = 2 * kG * std::cos(std::numbers::pi / 6), accel = (20 - 2 * kG / 2) / 2;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        const double t = frames.times[i], s = frames.values[i][0];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(s, accel * t * t / 2, 1e-9);
+        EXPECT_NEAR(frames.values[i][1], -normal, 1e-7);
+        EXPECT_NEAR(frames.values[i][2], 0, 1e-7);
+        EXPECT_NEAR(frames.values[i][3], 0.1 * 20 + s * normal, 1e-7);
+        EXPECT_NEAR(frames.values[i][4], 0, 1e-7);
+    }
+    EXPECT_GT(frames.values.back()[0], 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
