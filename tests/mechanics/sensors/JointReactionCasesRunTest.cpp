@@ -259,6 +259,62 @@ TEST_F(JointReactionCasesOnGround, TheGuidePushesItsFirstBodyBackAboutThatBodysP
     EXPECT_GT(frames.values.back()[0], 0.2);
 }
 
+// A point-like 1.5 kg bob (1e-6 kg m²) on a hinge about y, L = 0.6 m out along x, let go level. Turned by γ
+// the arm points along (cos γ, 0, -sin γ), the bob is sin γ below the level and by energy J ω² = 2 m g L sin γ
+// (J = m L² + 1e-6), so the pin pulls it in along the arm with m g sin γ + m L ω² = m g sin γ (1 + 2 m L² / J),
+// 3 m g at the bottom, and across the arm, against its motion, with only m g cos γ · 1e-6 / J (what turns the
+// bob about its own centre). The pin pushes the ground with the
+// opposite force: along z the bob's pull taken back, the same magnitude.
+TEST_F(JointReactionCasesOnGround, APendulumLetGoLevelPullsItsPinByThreeTimesItsWeightAtTheBottom)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ey, ez);\n"
+                             "point C = point(0.6 [m], 0 [m], 0 [m]);\n"
+                             "vector inward = vector(-1, 0, 0);\n"
+                             "vector ahead = vector(0, 0, -1);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 1.5 [kg], inertia);\n"
+                             "body arm < (C, inward, ahead, cm, bob);\n"
+                             "joint hinge = rotational(base, arm, O, ey);\n"
+                             "sensor g = hinge.gamma;\n"
+                             "sensor N = projectionF(hinge, arm, inward);\n"
+                             "sensor T = projectionF(hinge, arm, ahead);\n"
+                             "sensor Az = projectionF(hinge, arm, ez, fixingVector = unlockVector:);\n"
+                             "sensor Bz = projectionF(hinge, base, ez);\n"
+                             "sensor FA = magnitudeF(hinge, arm);\n"
+                             "sensor FB = magnitudeF(hinge, base);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.8 [s], 0.0005 [s]);\n";
+    currentModelTime = 0;
+    ASSERT_TRUE(ReadRecording(text, {"g", "N", "T", "Az", "Bz", "FA", "FB"})) << Messages();
+    ASSERT_TRUE(RunRecordedWithConditions(frames)) << Messages();
+    ASSERT_GT(frames.times.size(), 100u);
+    const double m = 1.5, L = 0.6, I = 1e-6, J = m * L * L + I;
+    double deepest = 0, pullThere = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const std::vector<double>& v = frames.values[i];
+        const double g = v[0];
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(v[1], m * kG * std::sin(g) * (1 + 2 * m * L * L / J), 1e-6);
+        EXPECT_NEAR(v[2], -m * kG * std::cos(g) * I / J, 1e-7);
+        EXPECT_NEAR(v[4], -v[3], 1e-9);
+        EXPECT_NEAR(v[6], v[5], 1e-9);
+        if (std::sin(g) > deepest) {
+            deepest = std::sin(g);
+            pullThere = v[1];
+        }
+    }
+    EXPECT_GT(deepest, 1 - 1e-5);
+    EXPECT_NEAR(pullThere, 3 * m * kG, 1e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JointReactionCases,
     ::testing::Values(Incline("constRK4(0.3 [s], 0.001 [s])"),
