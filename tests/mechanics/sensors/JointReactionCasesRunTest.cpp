@@ -2,8 +2,8 @@
 // an incline (the normal reaction m g cos α, and the moment F h of a push off the axis), a body spun at a
 // constant rate on one hinge with its centre e off the axis (m e ω² towards the axis, constant on axes that
 // turn with the body, under explicit and implicit integrators), a four-bar held in statics by a crank torque
-// (the pins by free-body statics) and a link on two hinges on one axis (reactions not unique; their sum
-// carries the weight).
+// (the pins by free-body statics), and redundant sets whose reactions are not unique but together carry the
+// load: a link on two hinges on one axis (in runs and in statics) and a parallelogram with an extra link.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +199,57 @@ ReactionCase TwoHingesOnOneAxis(const char* name, const char* command, bool stat
     return {name, text, {"sum", "sumM"}, {4 * kG, 4 * kG * 0.25}, 1e-6, statics};
 }
 
+// A parallelogram with an extra link: three light cranks about y from the ground at A = (0, 0, 0),
+// F = (0.5 m, 0, 0) and D = (1 m, 0, 0), 1 m long up z, carrying a 2 kg coupler from B over E to C, pushed by
+// P = 10 N along x at E (its centre) and held in statics by -P · 1 m on the crank at A. How the three share
+// the load is not fixed by statics, but together the ground's pins take -P along x and the weight along z,
+// and about A, against the torque -P, the push's moment P · 1 m and the weight's m g · 0.5 m, -m g · 0.5 m.
+ReactionCase ParallelogramWithAnExtraLinkStatics()
+{
+    std::string text = "body base = body();\n"
+                       "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                       "point F = point(0.5 [m], 0 [m], 0 [m]);\n"
+                       "point D = point(1 [m], 0 [m], 0 [m]);\n"
+                       "point B = point(0 [m], 0 [m], 1 [m]);\n"
+                       "point E = point(0.5 [m], 0 [m], 1 [m]);\n"
+                       "point C = point(1 [m], 0 [m], 1 [m]);\n"
+                       "vector ex = vector(1, 0, 0);\n"
+                       "vector ey = vector(0, 1, 0);\n"
+                       "vector ez = vector(0, 0, 1);\n"
+                       "body base < (A, F, D, ex, ey, ez);\n"
+                       "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+                       "body coupler = body();\n"
+                       "node ne = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor te = mainTensor(0.01 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
+                       "MIP me = massNode(ne, 2 [kg], te);\n"
+                       "body coupler < (B, E, C, ne, me);\n";
+    const char* cranks[][2] = {{"a", "0"}, {"f", "0.5"}, {"d", "1"}};
+    const char* grounds[] = {"A", "F", "D"};
+    const char* tops[] = {"B", "E", "C"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string c = cranks[k][0], x = cranks[k][1], g = grounds[k], top = tops[k];
+        text += "body " + c + " = body();\n";
+        text += "point G" + c + " = point(" + x + " [m], 0 [m], 0.5 [m]);\n";
+        text += "node n" + c + " = node(G" + c + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        text += "MIP m" + c + " = massNode(n" + c + ", 1e-6 [kg], small);\n";
+        text += "body " + c + " < (G" + c + ", n" + c + ", m" + c + ");\n";
+        text += "joint g" + c + " = rotational(base, " + c + ", " + g + ", ey);\n";
+        text += "joint t" + c + " = rotational(" + c + ", coupler, " + top + ", ey);\n";
+        text += "sensor X" + c + " = projectionF(g" + c + ", " + c + ", ex);\n";
+        text += "sensor Z" + c + " = projectionF(g" + c + ", " + c + ", ez);\n";
+        text += "sensor M" + c + " = projectionM(g" + c + ", " + c + ", A, ey);\n";
+    }
+    text += "force push = force(coupler, E, ex, 10 [N], list());\n"
+            "force hold = moment(a, A, ey, -10 [N m], list());\n"
+            "sensor sx = Xa + Xf + Xd;\n"
+            "sensor sz = Za + Zf + Zd;\n"
+            "sensor sm = Ma + Mf + Md;\n"
+            "vector down = vector(0, 0, -1);\n"
+            "gravity earth = parallel(down);\n"
+            "set ground = base;\n";
+    return {"parallelogramWithAnExtraLinkStatics", text, {"sx", "sz", "sm"}, {-10, 2 * kG, -kG}, 1e-4, true};
+}
+
 class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
 class JointReactionCasesOnGround : public sensorrun::SensorRunTest {};
 
@@ -326,7 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Spin("spinConstPARK", "constPARK(1 [s], 0.001 [s], 2)", 1e-4, 0), FourBarStatics(),
                       TwoHingesOnOneAxis("twoHingesConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
                       TwoHingesOnOneAxis("twoHingesConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
-                      TwoHingesOnOneAxis("twoHingesStatics", "", true)),
+                      TwoHingesOnOneAxis("twoHingesStatics", "", true),
+                      TwoHingesOnOneAxis("twoHingesConstPARK", "constPARK(0.2 [s], 0.001 [s], 2)", false),
+                      TwoHingesOnOneAxis("twoHingesImplicitEuler", "implicitEULER(0.2 [s], 0.001 [s])", false),
+                      ParallelogramWithAnExtraLinkStatics()),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
