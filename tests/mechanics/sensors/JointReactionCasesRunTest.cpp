@@ -3,7 +3,8 @@
 // constant rate on one hinge with its centre e off the axis (m e ω² towards the axis, constant on axes that
 // turn with the body, under explicit and implicit integrators), a four-bar held in statics by a crank torque
 // (the pins by free-body statics), and redundant sets whose reactions are not unique but together carry the
-// load: a link on two hinges on one axis (in runs and in statics) and a parallelogram with an extra link.
+// load: a link on two hinges on one axis (in runs and in statics) and a parallelogram with an extra link; a
+// weld's force and moment (and its statics refused); what a guide and a pendulum's pin give their first body.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,6 +251,40 @@ ReactionCase ParallelogramWithAnExtraLinkStatics()
     return {"parallelogramWithAnExtraLinkStatics", text, {"sx", "sz", "sm"}, {-10, 2 * kG, -kG}, 1e-4, true};
 }
 
+// A 3 kg body welded to the ground by a joint that frees nothing, its centre d = 0.4 m out along x, under
+// gravity along -z: the weld holds it up with m g and, about its own point, against the weight's moment
+// d m g about y, -d m g, while the ground gets d m g back; nothing else. (It has no motion to find an
+// equilibrium in: statics refuses it.)
+ReactionCase Weld(const char* name, const char* command, bool statics)
+{
+    std::string text = "body base = body();\n"
+                       "body beam = body();\n"
+                       "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector ex = vector(1, 0, 0);\n"
+                       "vector ey = vector(0, 1, 0);\n"
+                       "vector ez = vector(0, 0, 1);\n"
+                       "node w = nodeXY(O, ex, ey);\n"
+                       "body base < (O, ex, ey, ez, w);\n"
+                       "point G = point(0.4 [m], 0 [m], 0 [m]);\n"
+                       "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor t = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.03 [kg m2]);\n"
+                       "MIP m = massNode(cm, 3 [kg], t);\n"
+                       "body beam < (G, cm, m);\n"
+                       "joint weld = user(base, beam, w, noX:, noY:, noZ:, noFiX:, noFiY:, noFiZ:);\n"
+                       "sensor Fz = projectionF(weld, beam, ez);\n"
+                       "sensor F = magnitudeF(weld, beam);\n"
+                       "sensor My = projectionM(weld, beam, O, ey);\n"
+                       "sensor M = magnitudeM(weld, beam, O);\n"
+                       "sensor By = projectionM(weld, base, O, ey);\n"
+                       "vector down = vector(0, 0, -1);\n"
+                       "gravity earth = parallel(down);\n"
+                       "set ground = base;\n";
+    if (!statics)
+        text += "command run = " + std::string(command) + ";\n";
+    const double w = 3 * kG;
+    return {name, text, {"Fz", "F", "My", "M", "By"}, {w, w, -0.4 * w, 0.4 * w, 0.4 * w}, 1e-6, statics};
+}
+
 class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
 class JointReactionCasesOnGround : public sensorrun::SensorRunTest {};
 
@@ -366,6 +401,17 @@ TEST_F(JointReactionCasesOnGround, APendulumLetGoLevelPullsItsPinByThreeTimesIts
     EXPECT_NEAR(pullThere, 3 * m * kG, 1e-3);
 }
 
+class JointReactionCasesLogged : public sensorrun::LoggedRunTest {};
+
+// Statics of the welded body: with no degree of freedom left there is no equilibrium to find, and the run says
+// so rather than reporting the reactions of a state it did not solve.
+TEST_F(JointReactionCasesLogged, StaticsOfAWeldedBodyIsRefusedWithItsReason)
+{
+    const ReactionCase c = Weld("weldStatics", "", true);
+    EXPECT_TRUE(Statics(c.text, c.sensors).empty());
+    EXPECT_NE(Text().find("2,141"), std::string::npos) << Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, JointReactionCases,
     ::testing::Values(Incline("constRK4(0.3 [s], 0.001 [s])"),
@@ -380,7 +426,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoHingesOnOneAxis("twoHingesStatics", "", true),
                       TwoHingesOnOneAxis("twoHingesConstPARK", "constPARK(0.2 [s], 0.001 [s], 2)", false),
                       TwoHingesOnOneAxis("twoHingesImplicitEuler", "implicitEULER(0.2 [s], 0.001 [s])", false),
-                      ParallelogramWithAnExtraLinkStatics()),
+                      ParallelogramWithAnExtraLinkStatics(),
+                      Weld("weldConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
+                      Weld("weldConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false)),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
