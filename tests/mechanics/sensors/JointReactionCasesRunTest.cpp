@@ -285,6 +285,44 @@ ReactionCase Weld(const char* name, const char* command, bool statics)
     return {name, text, {"Fz", "F", "My", "M", "By"}, {w, w, -0.4 * w, 0.4 * w, 0.4 * w}, 1e-6, statics};
 }
 
+// A 2 kg body hanging from the ground at rest, its centre L = 0.5 m below the joint's point O on the z axis,
+// under gravity along -z, turned about z by 0.3 N m and pushed up z by 5 N at its centre. On a ball joint it
+// spins up and the ball holds it with m g - 5 N and carries no moment about O. On a cylinder along z it also
+// slides down (the push is less than its weight) and the cylinder carries nothing along z and, with the
+// centre on its axis, nothing across it either.
+ReactionCase Hanging(const char* name, const char* joint, double axialForce, const char* command)
+{
+    return {name,
+            "body base = body();\n"
+            "body bob = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "body base < (O, ez);\n"
+            "point G = point(0 [m], 0 [m], -0.5 [m]);\n"
+            "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t = mainTensor(0.05 [kg m2], 0.05 [kg m2], 0.04 [kg m2]);\n"
+            "MIP m = massNode(cm, 2 [kg], t);\n"
+            "body bob < (G, cm, m);\n"
+            "joint j = " +
+                std::string(joint) +
+                ";\n"
+                "force turn = moment(bob, G, ez, 0.3 [N m], list());\n"
+                "force lift = force(bob, G, ez, 5 [N], list());\n"
+                "sensor w = rotVelocity(base, ez, bob);\n"
+                "sensor Fz = projectionF(j, bob, ez, fixingVector = unlockVector:);\n"
+                "sensor F = magnitudeF(j, bob);\n"
+                "sensor M = magnitudeM(j, bob, O, fixingPoint = unlockPoint:);\n"
+                "vector down = vector(0, 0, -1);\n"
+                "gravity earth = parallel(down);\n"
+                "set ground = base;\n"
+                "command run = " +
+                command + ";\n",
+            {"Fz", "F", "M"},
+            {axialForce, std::abs(axialForce), 0},
+            1e-7,
+            false};
+}
+
 class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
 class JointReactionCasesOnGround : public sensorrun::SensorRunTest {};
 
@@ -414,21 +452,23 @@ TEST_F(JointReactionCasesLogged, StaticsOfAWeldedBodyIsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JointReactionCases,
-    ::testing::Values(Incline("constRK4(0.3 [s], 0.001 [s])"),
-                      Spin("spinConstRK4", "constRK4(1 [s], 0.001 [s])", 1e-7, 0),
-                      Spin("spinConstGear", "constGear(1 [s], 0.001 [s], 4)", 1e-4, 0),
-                      // The implicit Euler method damps the spin (by 1.5e-4 rad/s in 0.01 s); the hinge's pull
-                      // follows the rate of the state it is found at.
-                      Spin("spinImplicitEuler", "implicitEULER(1 [s], 0.001 [s])", 1e-6, 0.05),
-                      Spin("spinConstPARK", "constPARK(1 [s], 0.001 [s], 2)", 1e-4, 0), FourBarStatics(),
-                      TwoHingesOnOneAxis("twoHingesConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
-                      TwoHingesOnOneAxis("twoHingesConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
-                      TwoHingesOnOneAxis("twoHingesStatics", "", true),
-                      TwoHingesOnOneAxis("twoHingesConstPARK", "constPARK(0.2 [s], 0.001 [s], 2)", false),
-                      TwoHingesOnOneAxis("twoHingesImplicitEuler", "implicitEULER(0.2 [s], 0.001 [s])", false),
-                      ParallelogramWithAnExtraLinkStatics(),
-                      Weld("weldConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
-                      Weld("weldConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false)),
+    ::testing::Values(
+        Incline("constRK4(0.3 [s], 0.001 [s])"), Spin("spinConstRK4", "constRK4(1 [s], 0.001 [s])", 1e-7, 0),
+        Spin("spinConstGear", "constGear(1 [s], 0.001 [s], 4)", 1e-4, 0),
+        // The implicit Euler method damps the spin (by 1.5e-4 rad/s in 0.01 s); the hinge's pull
+        // follows the rate of the state it is found at.
+        Spin("spinImplicitEuler", "implicitEULER(1 [s], 0.001 [s])", 1e-6, 0.05),
+        Spin("spinConstPARK", "constPARK(1 [s], 0.001 [s], 2)", 1e-4, 0), FourBarStatics(),
+        TwoHingesOnOneAxis("twoHingesConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
+        TwoHingesOnOneAxis("twoHingesConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
+        TwoHingesOnOneAxis("twoHingesStatics", "", true),
+        TwoHingesOnOneAxis("twoHingesConstPARK", "constPARK(0.2 [s], 0.001 [s], 2)", false),
+        TwoHingesOnOneAxis("twoHingesImplicitEuler", "implicitEULER(0.2 [s], 0.001 [s])", false),
+        ParallelogramWithAnExtraLinkStatics(), Weld("weldConstRK4", "constRK4(0.2 [s], 0.001 [s])", false),
+        Weld("weldConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
+        Hanging("ballConstRK4", "spherical(base, bob, O)", 2 * kG - 5, "constRK4(0.3 [s], 0.001 [s])"),
+        Hanging("ballImplicitEuler", "spherical(base, bob, O)", 2 * kG - 5, "implicitEULER(0.3 [s], 0.001 [s])"),
+        Hanging("cylinderConstRK4", "cylindrical(base, bob, O, ez)", 0, "constRK4(0.3 [s], 0.001 [s])")),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
