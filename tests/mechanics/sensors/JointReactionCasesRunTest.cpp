@@ -323,6 +323,57 @@ ReactionCase Hanging(const char* name, const char* joint, double axialForce, con
             false};
 }
 
+// A double pendulum let go level (two 1 kg links, 0.5 m and 0.4 m, pins about y): the middle pin acts on the
+// upper link exactly as it is acted on by the lower one, opposite in force and, about a point of its own,
+// in moment, whichever body is its first; the sums stay zero through the swing.
+ReactionCase DoublePendulum(const char* name, const char* command, double bound)
+{
+    return {name,
+            "body base = body();\n"
+            "body upper = body();\n"
+            "body lower = body();\n"
+            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ex = vector(1, 0, 0);\n"
+            "vector ey = vector(0, 1, 0);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "point Q = point(1 [m], 0 [m], 1 [m]);\n"
+            "body base < (O, Q, ex, ey, ez);\n"
+            "point K = point(0.5 [m], 0 [m], 0 [m]);\n"
+            "point G1 = point(0.25 [m], 0 [m], 0 [m]);\n"
+            "node n1 = node(G1, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t1 = mainTensor(0.001 [kg m2], 0.02 [kg m2], 0.02 [kg m2]);\n"
+            "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+            "body upper < (K, G1, n1, m1);\n"
+            "point G2 = point(0.9 [m], 0 [m], 0 [m]);\n"
+            "node n2 = node(G2, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor t2 = mainTensor(0.001 [kg m2], 0.013 [kg m2], 0.013 [kg m2]);\n"
+            "MIP m2 = massNode(n2, 1 [kg], t2);\n"
+            "body lower < (G2, n2, m2);\n"
+            "joint top = rotational(base, upper, O, ey);\n"
+            "joint mid = rotational(upper, lower, K, ey);\n"
+            "sensor Ux = projectionF(mid, upper, ex, fixingVector = unlockVector:);\n"
+            "sensor Uz = projectionF(mid, upper, ez, fixingVector = unlockVector:);\n"
+            "sensor Lx = projectionF(mid, lower, ex, fixingVector = unlockVector:);\n"
+            "sensor Lz = projectionF(mid, lower, ez, fixingVector = unlockVector:);\n"
+            "sensor UM = projectionM(mid, upper, Q, ey, fixing = unlock:);\n"
+            "sensor LM = projectionM(mid, lower, Q, ey, fixing = unlock:);\n"
+            "sensor FU = magnitudeF(mid, upper);\n"
+            "sensor FL = magnitudeF(mid, lower);\n"
+            "sensor sx = Ux + Lx;\n"
+            "sensor sz = Uz + Lz;\n"
+            "sensor sm = UM + LM;\n"
+            "sensor df = FU - FL;\n"
+            "vector down = vector(0, 0, -1);\n"
+            "gravity earth = parallel(down);\n"
+            "set ground = base;\n"
+            "command run = " +
+                std::string(command) + ";\n",
+            {"sx", "sz", "sm", "df"},
+            {0, 0, 0, 0},
+            bound,
+            false};
+}
+
 class JointReactionCases : public sensorrun::SensorRunTest, public ::testing::WithParamInterface<ReactionCase> {};
 class JointReactionCasesOnGround : public sensorrun::SensorRunTest {};
 
@@ -468,6 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
         Weld("weldConstGear", "constGear(0.2 [s], 0.001 [s], 4)", false),
         Hanging("ballConstRK4", "spherical(base, bob, O)", 2 * kG - 5, "constRK4(0.3 [s], 0.001 [s])"),
         Hanging("ballImplicitEuler", "spherical(base, bob, O)", 2 * kG - 5, "implicitEULER(0.3 [s], 0.001 [s])"),
+        DoublePendulum("doublePendulumConstRK4", "constRK4(1 [s], 0.001 [s])", 1e-9),
+        DoublePendulum("doublePendulumConstGear", "constGear(1 [s], 0.001 [s], 4)", 1e-9),
         Hanging("cylinderConstRK4", "cylindrical(base, bob, O, ez)", 0, "constRK4(0.3 [s], 0.001 [s])")),
     [](const auto& info) { return std::string(info.param.name); });
 
