@@ -14,6 +14,7 @@
 #include "base/CalcSettings.h"
 #include "base/VisualSettings.h"
 #include "shell/ShellRunServices.h"
+#include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
@@ -138,6 +139,47 @@ TEST_F(IdentificationBounds, ABoundThatLeavesOutTheDecaysStiffnessHoldsTheFit)
                 EXPECT_GE(k, c.lo - 1e-9) << method;
                 EXPECT_LE(k, c.hi + 1e-9) << method;
             }
+        }
+    }
+}
+
+bool LoggedCode(int group, int code)
+{
+    for (const auto& entry : MessageLog::instance().entries())
+        if (entry.group == group && entry.code == code)
+            return true;
+    return false;
+}
+
+// The same fit from 600 N/m within [100, 3000] N/m, cut short by an iteration limit of 3 or by a limit of 4
+// model runs: no method has reached the tolerance by then, so each reports that it could not (code 1, (37,163)),
+// the run is no success, and even with setOptimalValues on nothing is kept: k is 1000 N/m as before.
+TEST_F(IdentificationBounds, ALimitReachedBeforeTheToleranceIsReportedAndNothingIsKept)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
+        for (const bool byRuns : {false, true}) {
+            TearDown();
+            SetUp();
+            calcSettings().setOptimalValues = true;
+            ASSERT_EQ(Read(ReferenceTable() + kSlider +
+                           (byRuns ? "scalar few = 2000;\nscalar calls = 4;\n" : "scalar few = 3;\n") +
+                           "scalar kstart = 600 [N/m];\nscalar klow = 100 [N/m];\nscalar khigh = 3000 [N/m];\n"
+                           "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = klow, "
+                           "upperBound = khigh);\ncommand ident = identification(" +
+                           method + ", list(ip), list(decay), list(), tol, few, dyn" +
+                           (byRuns ? ", maxNumCalcs = calls" : "") + ");\n"),
+                      0)
+                << Last();
+            auto* command = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->Verify()) << Last();
+            EXPECT_FALSE(command->Execute()) << method << " " << byRuns;
+            EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[1]))
+                << method << " " << byRuns;
+            EXPECT_TRUE(LoggedCode(37, 163)) << method << " " << byRuns;
+            EXPECT_FALSE(LoggedCode(37, 162)) << method << " " << byRuns;
+            EXPECT_FALSE(command->ResultApplied()) << method << " " << byRuns;
+            EXPECT_EQ(ValueOf("k"), 1000) << method << " " << byRuns;
         }
     }
 }
