@@ -184,4 +184,34 @@ TEST_F(IdentificationBounds, ALimitReachedBeforeTheToleranceIsReportedAndNothing
     }
 }
 
+// Both the spring and the damper from far off, 400 N/m and 6 N s/m (within [100, 3000] N/m and [0.1, 10] N s/m),
+// over the same first half period: the simplex and the covariance adaptation come back to 1000 N/m and 2 N s/m.
+TEST_F(IdentificationBounds, SpringAndDamperFromFarOff)
+{
+    for (const char* method : {"NelderMead:", "CMAES:"}) {
+        TearDown();
+        SetUp();
+        calcSettings().setOptimalValues = true;
+        ASSERT_EQ(Read(ReferenceTable() + kSlider +
+                       "scalar kstart = 400 [N/m];\nscalar klow = 100 [N/m];\nscalar khigh = 3000 [N/m];\n"
+                       "scalar cstart = 6 [N s/m];\nscalar clow = 0.1 [N s/m];\nscalar chigh = 10 [N s/m];\n"
+                       "scalar cs = 1;\n"
+                       "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = klow, "
+                       "upperBound = khigh);\n"
+                       "ident_variable ic = identificationVariable(cd, cstart, cs, lowerBound = clow, "
+                       "upperBound = chigh);\n"
+                       "command ident = identification(" +
+                       method + ", list(ip, ic), list(decay), list(), tol, iters, dyn);\n"),
+                  0)
+            << Last();
+        auto* command = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        EXPECT_TRUE(command->Execute()) << method << " " << command->resultText;
+        EXPECT_TRUE(command->ResultApplied()) << method;
+        EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3) << method;
+        EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-2) << method;
+    }
+}
+
 }  // namespace
