@@ -12,6 +12,7 @@
 
 #include "analysis/multirun/dmsComIdentification.h"
 #include "base/CalcSettings.h"
+#include "base/TextCodec.h"
 #include "base/VisualSettings.h"
 #include "shell/ShellRunServices.h"
 #include "solver/nlsolver/NLSolverMessages.h"
@@ -211,6 +212,21 @@ TEST_F(IdentificationBounds, SpringAndDamperFromFarOff)
         EXPECT_TRUE(command->ResultApplied()) << method;
         EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3) << method;
         EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-2) << method;
+
+        // The result file: the result, the columns with the parameters' units, one row per recorded iteration,
+        // each value followed by a tab.
+        const std::string table = toUtf8(mekvora::test::readFile(dir.path() / "ident.tbl"));
+        EXPECT_EQ(table.rfind("// Команда идентификации\r\n", 0), 0u) << table.substr(0, 200);
+        EXPECT_NE(table.find("// Результат: " + toUtf8(command->resultText) + "\r\n"), std::string::npos) << table;
+        EXPECT_NE(table.find("\r\n6\r\nНомерИтерации []\r\nk [N/m]\r\ncd [N s/m]\r\nЦелеваяФункция []\r\n"
+                             "КритерийОптимальности []\r\nКритерийВыполненияОграничений []\r\n// НомерИтерации k cd "
+                             "ЦелеваяФункция КритерийОптимальности КритерийВыполненияОграничений \r\n"),
+                  std::string::npos)
+            << table.substr(0, 1000);
+        std::size_t rows = 0;
+        for (std::size_t at = table.find("\t\r\n"); at != std::string::npos; at = table.find("\t\r\n", at + 1))
+            ++rows;
+        EXPECT_EQ(rows, command->objectiveHistory.size()) << method;
     }
 }
 
