@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/multirun/dmsComIdentification.h"
@@ -80,9 +81,14 @@ protected:
         manager->MakeCurrent();
         manager->batchMode = true;
         SetRunServices(&services);
+        // Model runs flush the log: what was flushed is kept for the checks.
+        flushed.clear();
+        MessageLog::instance().setEntryObserver(
+            [this](const LogMessage& entry) { flushed.emplace_back(entry.group, entry.code); });
     }
     void TearDown() override
     {
+        MessageLog::instance().setEntryObserver(nullptr);
         SetRunServices(nullptr);
         VisualSettings::instance().write_cache = true;
         calcSettings().setOptimalValues = false;
@@ -99,6 +105,19 @@ protected:
 
     mekvora::test::TempDir dir;
     std::unique_ptr<vdManager_5s> manager;
+    // Logged since the set-up, flushed or not.
+    bool LoggedCode(int group, int code) const
+    {
+        for (const auto& entry : MessageLog::instance().entries())
+            if (entry.group == group && entry.code == code)
+                return true;
+        for (const auto& [g, c] : flushed)
+            if (g == group && c == code)
+                return true;
+        return false;
+    }
+
+    std::vector<std::pair<int, int>> flushed;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
 
@@ -142,14 +161,6 @@ TEST_F(IdentificationBounds, ABoundThatLeavesOutTheDecaysStiffnessHoldsTheFit)
             }
         }
     }
-}
-
-bool LoggedCode(int group, int code)
-{
-    for (const auto& entry : MessageLog::instance().entries())
-        if (entry.group == group && entry.code == code)
-            return true;
-    return false;
 }
 
 // The same fit from 600 N/m within [100, 3000] N/m, cut short by an iteration limit of 3 or by a limit of 4
@@ -228,6 +239,28 @@ TEST_F(IdentificationBounds, SpringAndDamperFromFarOff)
             ++rows;
         EXPECT_EQ(rows, command->objectiveHistory.size()) << method;
     }
+}
+
+// The interior point method needs constraints; the identification without any is refused with code 12 and
+// (37,174), the model is not run and nothing is kept.
+TEST_F(IdentificationBounds, TheInteriorPointMethodWithoutConstraintsIsRefusedWithItsReport)
+{
+    calcSettings().setOptimalValues = true;
+    ASSERT_EQ(Read(ReferenceTable() + kSlider +
+                   "scalar kstart = 600 [N/m];\nscalar klow = 100 [N/m];\nscalar khigh = 3000 [N/m];\n"
+                   "ident_variable ip = identificationVariable(k, kstart, ks, lowerBound = klow, "
+                   "upperBound = khigh);\ncommand ident = identification(IPOPT:, list(ip), list(decay), list(), tol, "
+                   "iters, dyn);\n"),
+              0)
+        << Last();
+    auto* command = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    EXPECT_FALSE(command->Execute());
+    EXPECT_EQ(command->resultText, std::string(Mekvora::NLSolver::NLSolverMessageText[12]));
+    EXPECT_TRUE(LoggedCode(37, 174));
+    EXPECT_FALSE(command->ResultApplied());
+    EXPECT_EQ(ValueOf("k"), 1000);
 }
 
 }  // namespace
