@@ -14,58 +14,18 @@
 
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "tests/analysis/multirun/ClosedFormModels.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
 
 using namespace seriestest;
 
-// The bob of a point-like 1 m pendulum on a hinge about y, pushed along -x by "push"; "angle" is the hinge
-// angle (the columns name the joint's own sensor "hinge.gamma" it stands for) and "aside" the bob's travel along -x.
-const char* const kHeldPendulum = "body base = body();\n"
-                                  "body arm = body();\n"
-                                  "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                                  "vector axis = vector(0, 1, 0);\n"
-                                  "vector mx = vector(-1, 0, 0);\n"
-                                  "body base < (pivot, axis, mx);\n"
-                                  "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-                                  "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                  "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                                  "scalar mass = 2 [kg];\n"
-                                  "MIP bob = massNode(cm, mass, inertia);\n"
-                                  "body arm < (centre, cm, bob);\n"
-                                  "joint hinge = rotational(base, arm, pivot, axis);\n"
-                                  "scalar push = 5 [N];\n"
-                                  "force side = force(arm, centre, mx, push, list(), fixing = unlock:);\n"
-                                  "vector down = vector(0, 0, -1);\n"
-                                  "gravity earth = parallel(down);\n"
-                                  "set ground = base;\n"
-                                  "sensor angle = hinge.gamma;\n"
-                                  "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n"
-                                  "scalar FLo = 2 [N];\nscalar FHi = 8 [N];\n"
-                                  "scalar mLo = 1 [kg];\nscalar mHi = 3 [kg];\n";
+// The held pendulum with the ranges of its push and mass.
+const std::string kBoundedPendulum = std::string(kHeldPendulum) + "scalar FLo = 2 [N];\nscalar FHi = 8 [N];\n"
+                                                                  "scalar mLo = 1 [kg];\nscalar mHi = 3 [kg];\n";
 
 double Theta(double F, double m) { return std::atan(F / (m * kG)); }
-
-// The cells of the data rows of a result table (the row number first), in order.
-std::vector<std::vector<double>> Rows(const std::string& table)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line.find('\t') == std::string::npos || line.rfind("//", 0) == 0)
-            continue;
-        std::vector<double> cells;
-        std::istringstream fields(line);
-        std::string cell;
-        while (std::getline(fields, cell, '\t'))
-            if (!cell.empty() && cell != "\r")
-                cells.push_back(std::strtod(cell.c_str(), nullptr));
-        rows.push_back(cells);
-    }
-    return rows;
-}
 
 class SensitivityClosedForm : public SeriesTest {};
 
@@ -73,7 +33,7 @@ class SensitivityClosedForm : public SeriesTest {};
 // F to 7.25 N, m to 2.75 kg. With one effect per scalar μ* is its magnitude and σ is 0.
 TEST_F(SensitivityClosedForm, MorrisOnTheHeldPendulumGivesTheDifferenceQuotients)
 {
-    ASSERT_EQ(Read(std::string(kHeldPendulum) +
+    ASSERT_EQ(Read(kBoundedPendulum +
                    "scalar n = 1;\ncommand S1 = sensitivity(list(push, mass), list(FLo, mLo), list(FHi, mHi), "
                    "list(angle, aside), n, comStaticEquilibrium);\n"),
               0)
@@ -142,7 +102,7 @@ TEST_F(SensitivityClosedForm, MorrisOnTheHeldPendulumGivesTheDifferenceQuotients
 // spread along m largest on the line of the strongest push (θ(8, 1) − θ(8, 3)).
 TEST_F(SensitivityClosedForm, HypercubeOnTheHeldPendulumGivesTheSpreadsOfTheClosedForm)
 {
-    ASSERT_EQ(Read(std::string(kHeldPendulum) +
+    ASSERT_EQ(Read(kBoundedPendulum +
                    "command H1 = sensitivityHC(list(push, mass), list(FLo, mLo), list(FHi, mHi), list(3, 2), "
                    "list(angle), comStaticEquilibrium);\n"),
               0)

@@ -21,32 +21,12 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "tests/analysis/multirun/ClosedFormModels.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
 
 using namespace seriestest;
-
-const char* const kHeldPendulum = "body base = body();\n"
-                                  "body arm = body();\n"
-                                  "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
-                                  "vector axis = vector(0, 1, 0);\n"
-                                  "vector mx = vector(-1, 0, 0);\n"
-                                  "body base < (pivot, axis, mx);\n"
-                                  "point centre = point(0 [m], 0 [m], -1 [m]);\n"
-                                  "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                  "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
-                                  "scalar mass = 2 [kg];\n"
-                                  "MIP bob = massNode(cm, mass, inertia);\n"
-                                  "body arm < (centre, cm, bob);\n"
-                                  "joint hinge = rotational(base, arm, pivot, axis);\n"
-                                  "scalar push = 5 [N];\n"
-                                  "force side = force(arm, centre, mx, push, list(), fixing = unlock:);\n"
-                                  "vector down = vector(0, 0, -1);\n"
-                                  "gravity earth = parallel(down);\n"
-                                  "set ground = base;\n"
-                                  "sensor angle = hinge.gamma;\n"
-                                  "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n";
 
 // The slider released A = x0 - 0.5 m from its rest, run for 0.3 s with h = 1e-4 s.
 const char* const kOscillator = "scalar mass = 1 [kg];\n"
@@ -75,26 +55,6 @@ double RungeKuttaEnd(double amplitude, double k)
     const std::complex<double> z(0, std::sqrt(k) * 1e-4);
     const std::complex<double> growth = 1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0;
     return amplitude * std::pow(growth, 3000).real();
-}
-
-// The cells of the data rows of a result table (the row number first), in order.
-std::vector<std::vector<double>> Rows(const std::string& table)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(table);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line.find('\t') == std::string::npos || line.rfind("//", 0) == 0)
-            continue;
-        std::vector<double> cells;
-        std::istringstream fields(line);
-        std::string cell;
-        while (std::getline(fields, cell, '\t'))
-            if (!cell.empty() && cell != "\r")
-                cells.push_back(std::strtod(cell.c_str(), nullptr));
-        rows.push_back(cells);
-    }
-    return rows;
 }
 
 class StudyClosedForms : public SeriesTest {};

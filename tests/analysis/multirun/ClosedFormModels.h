@@ -1,0 +1,54 @@
+// Closed-form models and the reading of result tables shared by the study command tests: a 1 m pendulum held
+// aside by a horizontal force "push" (at rest at θ = atan(F / (m g)), bob aside sin θ); "angle" is the hinge
+// angle and "aside" the bob's travel along -x.
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace seriestest {
+
+inline const char* const kHeldPendulum = "body base = body();\n"
+                                         "body arm = body();\n"
+                                         "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector axis = vector(0, 1, 0);\n"
+                                         "vector mx = vector(-1, 0, 0);\n"
+                                         "body base < (pivot, axis, mx);\n"
+                                         "point centre = point(0 [m], 0 [m], -1 [m]);\n"
+                                         "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                         "scalar mass = 2 [kg];\n"
+                                         "MIP bob = massNode(cm, mass, inertia);\n"
+                                         "body arm < (centre, cm, bob);\n"
+                                         "joint hinge = rotational(base, arm, pivot, axis);\n"
+                                         "scalar push = 5 [N];\n"
+                                         "force side = force(arm, centre, mx, push, list(), fixing = unlock:);\n"
+                                         "vector down = vector(0, 0, -1);\n"
+                                         "gravity earth = parallel(down);\n"
+                                         "set ground = base;\n"
+                                         "sensor angle = hinge.gamma;\n"
+                                         "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n";
+
+// The cells of the data rows of a result table (the row number first), in order.
+inline std::vector<std::vector<double>> Rows(const std::string& table)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.find('\t') == std::string::npos || line.rfind("//", 0) == 0)
+            continue;
+        std::vector<double> cells;
+        std::istringstream fields(line);
+        std::string cell;
+        while (std::getline(fields, cell, '\t'))
+            if (!cell.empty() && cell != "\r")
+                cells.push_back(std::strtod(cell.c_str(), nullptr));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+}  // namespace seriestest
