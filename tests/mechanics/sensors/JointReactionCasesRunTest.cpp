@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/FourBarText.h"
 
 namespace {
 
@@ -115,48 +116,18 @@ ReactionCase Spin(const char* name, const char* command, double bound, double ra
 ReactionCase FourBarStatics()
 {
     return {"fourBarStatics",
-            "body base = body();\n"
-            "body crank = body();\n"
-            "body coupler = body();\n"
-            "body rocker = body();\n"
-            "point A = point(0 [m], 0 [m], 0 [m]);\n"
-            "point B = point(0 [m], 0 [m], 1 [m]);\n"
-            "point C = point(1 [m], 0 [m], 1 [m]);\n"
-            "point D = point(1 [m], 0 [m], 0 [m]);\n"
-            "point E = point(0.5 [m], 0 [m], 1 [m]);\n"
-            "vector ex = vector(1, 0, 0);\n"
-            "vector ey = vector(0, 1, 0);\n"
-            "vector ez = vector(0, 0, 1);\n"
-            "body base < (A, D, ex, ey, ez);\n"
-            "tensor small = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
-            "point Gc = point(0 [m], 0 [m], 0.5 [m]);\n"
-            "node nc = node(Gc, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP mc = massNode(nc, 1e-6 [kg], small);\n"
-            "body crank < (B, Gc, nc, mc);\n"
-            "node ne = node(E, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "tensor te = mainTensor(0.01 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
-            "MIP me = massNode(ne, 2 [kg], te);\n"
-            "body coupler < (C, E, ne, me);\n"
-            "point Gr = point(1 [m], 0 [m], 0.5 [m]);\n"
-            "node nr = node(Gr, 0 [rad], 0 [rad], 0 [rad]);\n"
-            "MIP mr = massNode(nr, 1e-6 [kg], small);\n"
-            "body rocker < (Gr, nr, mr);\n"
-            "joint hA = rotational(base, crank, A, ey);\n"
-            "joint hB = rotational(crank, coupler, B, ey);\n"
-            "joint hC = rotational(coupler, rocker, C, ey);\n"
-            "joint hD = rotational(base, rocker, D, ey);\n"
-            "force push = force(coupler, E, ex, 10 [N], list());\n"
-            "force hold = moment(crank, A, ey, -10 [N m], list());\n"
-            "sensor Bx = projectionF(hB, coupler, ex);\n"
-            "sensor Bz = projectionF(hB, coupler, ez);\n"
-            "sensor Cx = projectionF(hC, coupler, ex);\n"
-            "sensor Cz = projectionF(hC, coupler, ez);\n"
-            "sensor Ax = projectionF(hA, crank, ex);\n"
-            "sensor Az = projectionF(hA, crank, ez);\n"
-            "sensor MA = projectionM(hA, crank, A, ey);\n"
-            "vector down = vector(0, 0, -1);\n"
-            "gravity earth = parallel(down);\n"
-            "set ground = base;\n",
+            std::string(testmodels::kSquareFourBar) + "force push = force(coupler, E, ex, 10 [N], list());\n"
+                                                      "force hold = moment(crank, A, ey, -10 [N m], list());\n"
+                                                      "sensor Bx = projectionF(hB, coupler, ex);\n"
+                                                      "sensor Bz = projectionF(hB, coupler, ez);\n"
+                                                      "sensor Cx = projectionF(hC, coupler, ex);\n"
+                                                      "sensor Cz = projectionF(hC, coupler, ez);\n"
+                                                      "sensor Ax = projectionF(hA, crank, ex);\n"
+                                                      "sensor Az = projectionF(hA, crank, ez);\n"
+                                                      "sensor MA = projectionM(hA, crank, A, ey);\n"
+                                                      "vector down = vector(0, 0, -1);\n"
+                                                      "gravity earth = parallel(down);\n"
+                                                      "set ground = base;\n",
             {"Bx", "Bz", "Cx", "Cz", "Ax", "Az", "MA"},
             {-10, kG, 0, kG, -10, kG, 0},
             1e-4,
