@@ -21,6 +21,7 @@
 #include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
 #include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/multirun/DampedSliderText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -134,25 +135,8 @@ std::string ReferenceTable(const std::vector<double>& deviation = {})
     return text + "));\n";
 }
 
-const char* const kSlider =
-    "scalar k = 1000 [N/m];\n"
-    "scalar cd = 2 [N s/m];\n"
-    "body base = body();\n"
-    "body slider = body();\n"
-    "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-    "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
-    "vector ex = vector(1, 0, 0);\n"
-    "body base < (anchor, rest, ex);\n"
-    "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-    "point centre = point(0.51 [m], 0 [m], 0 [m]);\n"
-    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-    "MIP m = massNode(cm, 1 [kg], inertia);\n"
-    "body slider < (centre, cm, m);\n"
-    "joint slide = translational(base, slider, centre, ex);\n"
-    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
-    "force D = damperTrans(base, anchor, ex, slider, centre, cd);\n"
-    "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
-    "set ground = base;\n"
+const std::string kSlider =
+    std::string(identificationtest::kDampedSlider) +
     "command dyn = constRK4(0.4 [s], 0.001 [s]);\n"
     "scalar k0 = 800 [N/m];\nscalar klo = 500 [N/m];\nscalar khi = 2000 [N/m];\n"
     "scalar ks = 1000;\n"
