@@ -1,6 +1,6 @@
 // Closed-form models and the reading of result tables shared by the study command tests: a 1 m pendulum held
-// aside by a horizontal force "push" (at rest at θ = atan(F / (m g)), bob aside sin θ); "angle" is the hinge
-// angle and "aside" the bob's travel along -x.
+// aside by a horizontal force "push" (at rest at θ = atan(F / (m g)), bob aside sin θ; "angle" is the hinge
+// angle and "aside" the bob's travel along -x) and the body of an undamped slider on a spring released from x0.
 #pragma once
 
 #include <cstdlib>
@@ -30,6 +30,25 @@ inline const char* const kHeldPendulum = "body base = body();\n"
                                          "set ground = base;\n"
                                          "sensor angle = hinge.gamma;\n"
                                          "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n";
+
+// An undamped slider along x on a spring k (rest length 0.5 m) released from x0: the body, joint, spring and sensor
+// x of its travel from the rest, after the caller's scalars mass, k and x0 and before its run command.
+inline const char* const kReleasedSliderBody =
+    "body base = body();\n"
+    "body slider = body();\n"
+    "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+    "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
+    "vector ex = vector(1, 0, 0);\n"
+    "body base < (anchor, rest, ex);\n"
+    "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+    "point centre = point(x0, 0 [m], 0 [m]);\n"
+    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+    "MIP m = massNode(cm, mass, inertia);\n"
+    "body slider < (centre, cm, m);\n"
+    "joint slide = translational(base, slider, centre, ex);\n"
+    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
+    "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
+    "set ground = base;\n";
 
 // The cells of the data rows of a result table (the row number first), in order.
 inline std::vector<std::vector<double>> Rows(const std::string& table)

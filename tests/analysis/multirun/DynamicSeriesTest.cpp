@@ -14,33 +14,19 @@
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "model/core/RealTimePacing.h"
+#include "tests/analysis/multirun/ClosedFormModels.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
 
 using namespace seriestest;
 
-const char* const kOscillator = "scalar mass = 1 [kg];\n"
+const std::string kOscillator = "scalar mass = 1 [kg];\n"
                                 "scalar k = 1000 [N/m];\n"
                                 "scalar x0 = 0.51 [m];\n"
                                 "scalar tend = 0.3 [s];\n"
-                                "scalar h = 0.0001 [s];\n"
-                                "body base = body();\n"
-                                "body slider = body();\n"
-                                "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                                "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
-                                "vector ex = vector(1, 0, 0);\n"
-                                "body base < (anchor, rest, ex);\n"
-                                "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                                "point centre = point(x0, 0 [m], 0 [m]);\n"
-                                "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                "MIP m = massNode(cm, mass, inertia);\n"
-                                "body slider < (centre, cm, m);\n"
-                                "joint slide = translational(base, slider, centre, ex);\n"
-                                "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
-                                "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
-                                "set ground = base;\n"
-                                "command dyn = constRK4(tend, h);\n";
+                                "scalar h = 0.0001 [s];\n" +
+                                std::string(kReleasedSliderBody) + "command dyn = constRK4(tend, h);\n";
 
 struct Oscillation {
     double mass = 1, k = 1000, amplitude = 0.01, end = 0.3, step = 1e-4;

@@ -29,25 +29,10 @@ namespace {
 using namespace seriestest;
 
 // The slider released A = x0 - 0.5 m from its rest, run for 0.3 s with h = 1e-4 s.
-const char* const kOscillator = "scalar mass = 1 [kg];\n"
+const std::string kOscillator = "scalar mass = 1 [kg];\n"
                                 "scalar k = 1000 [N/m];\n"
-                                "scalar x0 = 0.51 [m];\n"
-                                "body base = body();\n"
-                                "body slider = body();\n"
-                                "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                                "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
-                                "vector ex = vector(1, 0, 0);\n"
-                                "body base < (anchor, rest, ex);\n"
-                                "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                                "point centre = point(x0, 0 [m], 0 [m]);\n"
-                                "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                "MIP m = massNode(cm, mass, inertia);\n"
-                                "body slider < (centre, cm, m);\n"
-                                "joint slide = translational(base, slider, centre, ex);\n"
-                                "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
-                                "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
-                                "set ground = base;\n"
-                                "command dyn = constRK4(0.3 [s], 0.0001 [s]);\n";
+                                "scalar x0 = 0.51 [m];\n" +
+                                std::string(kReleasedSliderBody) + "command dyn = constRK4(0.3 [s], 0.0001 [s]);\n";
 
 // The end of the run by the method's own recurrence.
 double RungeKuttaEnd(double amplitude, double k)
