@@ -10,6 +10,7 @@
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComOptimizeComplex.h"
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "tests/analysis/multirun/DampedSliderText.h"
 #include "tests/analysis/multirun/VectorCommandFixture.h"
 
 namespace {
@@ -18,20 +19,7 @@ constexpr double kEnd = 0.3;
 const double kLowestEnd = std::pow(std::numbers::pi / kEnd, 2);
 const double kHalfBack = std::pow(4 * std::numbers::pi / (3 * kEnd), 2);
 
-const char* const kReleasedSlider = "scalar k = 150 [N/m];\n"
-                                    "body base = body();\n"
-                                    "body slider = body();\n"
-                                    "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
-                                    "point rest = point(0.5 [m], 0 [m], 0 [m]);\n"
-                                    "vector ex = vector(1, 0, 0);\n"
-                                    "body base < (anchor, rest, ex);\n"
-                                    "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-                                    "point centre = point(0.51 [m], 0 [m], 0 [m]);\n"
-                                    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
-                                    "MIP m = massNode(cm, 1 [kg], inertia);\n"
-                                    "body slider < (centre, cm, m);\n"
-                                    "joint slide = translational(base, slider, centre, ex);\n"
-                                    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
+const std::string kReleasedSlider = "scalar k = 150 [N/m];\n" + std::string(identificationtest::kSliderOnSpring) +
                                     "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
                                     "set ground = base;\n"
                                     "command dyn = constRK4(0.3 [s], 0.0001 [s]);\n"

@@ -46,7 +46,7 @@ std::string ReferenceTable()
     return text + "));\n";
 }
 
-const std::string kSlider = std::string(identificationtest::kDampedSlider) +
+const std::string kSlider = identificationtest::kDampedSlider +
                             "command dyn = constRK4(0.1 [s], 0.001 [s]);\n"
                             "scalar ks = 1000;\n"
                             "scalar equiv = 0.001 [m];\nscalar tlo = 0 [s];\nscalar thi = 0.1 [s];\nscalar npts = 10;\n"

@@ -136,7 +136,7 @@ std::string ReferenceTable(const std::vector<double>& deviation = {})
 }
 
 const std::string kSlider =
-    std::string(identificationtest::kDampedSlider) +
+    identificationtest::kDampedSlider +
     "command dyn = constRK4(0.4 [s], 0.001 [s]);\n"
     "scalar k0 = 800 [N/m];\nscalar klo = 500 [N/m];\nscalar khi = 2000 [N/m];\n"
     "scalar ks = 1000;\n"
