@@ -65,7 +65,9 @@ protected:
         manager->MakeCurrent();
         manager->batchMode = true;
         SetRunServices(&services);
-        // Model runs flush the log: what was flushed is kept for the checks.
+        // Model runs flush the log: what was flushed is kept for the checks. The log starts empty, so that what an
+        // earlier test of the process logged and did not flush is not taken for this one's.
+        truncateMessages(0);
         flushed.clear();
         MessageLog::instance().setEntryObserver(
             [this](const LogMessage& entry) { flushed.emplace_back(entry.group, entry.code); });
