@@ -355,24 +355,7 @@ bool ProjectArchiveFile::AddFileFrom(const std::string& name, const BlockSource&
     });
     if (!copied)
         return false;
-    ArchiveEntry entry;
-    entry.name = name;
-    entry.offset = dataEnd;
-    entry.size = written;
-    entry.checksum = sum.Digest();
-    entry.scrambled = scrambled ? 1 : 0;
-    entries.push_back(entry);
-    dataEnd += written;
-
-    if (!tablePath.empty()) {
-        ByteVector record;
-        AppendTableRecord(record, entry);
-        const int fd = ::open(AnsiToPath(tablePath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t n = ::write(fd, record.data(), record.size());
-            ::close(fd);
-        }
-    }
+    RecordEntry(name, written, sum.Digest(), scrambled);
     return true;
 }
 
@@ -384,14 +367,20 @@ bool ProjectArchiveFile::AddFile(const std::string& name, ByteVector data, bool 
         NibbleSwap(data);
     if (!WriteAt(dataEnd, data.data(), data.size()))
         return false;
+    RecordEntry(name, data.size(), Checksum(data.data(), data.size()), scrambled);
+    return true;
+}
+
+void ProjectArchiveFile::RecordEntry(const std::string& name, std::uint64_t size, Checksum4 checksum, bool scrambled)
+{
     ArchiveEntry entry;
     entry.name = name;
     entry.offset = dataEnd;
-    entry.size = data.size();
-    entry.checksum = Checksum(data.data(), data.size());
+    entry.size = size;
+    entry.checksum = checksum;
     entry.scrambled = scrambled ? 1 : 0;
     entries.push_back(entry);
-    dataEnd += data.size();
+    dataEnd += size;
 
     if (!tablePath.empty()) {
         ByteVector record;
@@ -402,7 +391,6 @@ bool ProjectArchiveFile::AddFile(const std::string& name, ByteVector data, bool 
             ::close(fd);
         }
     }
-    return true;
 }
 
 ByteVector ProjectArchiveFile::BuildContentsTable() const

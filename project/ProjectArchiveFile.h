@@ -133,6 +133,8 @@ private:
     bool CanAdd(const std::string& name, bool skipDuplicateCheck);
     // The entry of this name from startIndex on, to be read; null with the reason recorded when there is none.
     const ArchiveEntry* EntryToRead(const std::string& name, std::size_t startIndex);
+    // Records a file just written at the data's end: its entry, and its record in the table file where one is kept.
+    void RecordEntry(const std::string& name, std::uint64_t size, Checksum4 checksum, bool scrambled);
     bool fileSize(std::uint64_t& size);
 };
 
