@@ -15,7 +15,7 @@
 #include "base/VisualSettings.h"
 #include "shell/ShellRunServices.h"
 #include "shell/vdManager_5s.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ManagedRunFixture.h"
 #include "tests/analysis/commands/SliderModel.h"
 #include "tests/support/TempDir.h"
 
@@ -44,28 +44,9 @@ inline const std::string kNonlinearOscillator =
     "force H = force(slider, centre, ex, drive, list(time));\n"
     "force HP = force(probe, pp, ex, drive, list(time));\n";
 
-class NonlinearOscillatorRun : public CommandTest {
+class NonlinearOscillatorRun : public ManagedRunTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        VisualSettings::instance().write_cache = true;
-        manager = std::make_unique<vdManager_5s>();
-        manager->SetStore(store.get());
-        manager->SetProjectFileName((dir.path() / "oscillator.mlr").string());
-        manager->MakeCurrent();
-        manager->batchMode = true;
-        SetRunServices(&services);
-    }
-    void TearDown() override
-    {
-        SetRunServices(nullptr);
-        if (store->IsFixed())
-            manager->EndCalculation();
-        // The manager closes its results while the store it recorded still exists.
-        manager.reset();
-        CommandTest::TearDown();
-    }
+    void SetUp() override { SetUpManaged("oscillator.mlr", services); }
 
     // Reads the oscillator and runs its command "nl", which then has results.
     void RunOscillator()
@@ -83,8 +64,6 @@ protected:
         ASSERT_TRUE(command->Execute()) << Last();
     }
 
-    mekvora::test::TempDir dir;
-    std::unique_ptr<vdManager_5s> manager;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
     dmsComNonlinearVibration* command = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "shell/ShellRunServices.h"
 #include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ManagedRunFixture.h"
 #include "tests/analysis/multirun/DampedSliderText.h"
 #include "tests/support/TempDir.h"
 
@@ -53,18 +53,11 @@ const std::string kSlider = identificationtest::kDampedSlider +
                             "ident_func decay = identificationFunction(xref, x, time, equiv, tlo, thi, npts);\n"
                             "scalar tol = 1e-7;\nscalar iters = 2000;\n";
 
-class IdentificationBounds : public CommandTest {
+class IdentificationBounds : public ManagedRunTest {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
-        VisualSettings::instance().write_cache = true;
-        manager = std::make_unique<vdManager_5s>();
-        manager->SetStore(store.get());
-        manager->SetProjectFileName((dir.path() / "bounds.mlr").string());
-        manager->MakeCurrent();
-        manager->batchMode = true;
-        SetRunServices(&services);
+        SetUpManaged("bounds.mlr", services);
         // Model runs flush the log: what was flushed is kept for the checks. The log starts empty, so that what an
         // earlier test of the process logged and did not flush is not taken for this one's.
         truncateMessages(0);
@@ -75,13 +68,9 @@ protected:
     void TearDown() override
     {
         MessageLog::instance().setEntryObserver(nullptr);
-        SetRunServices(nullptr);
         VisualSettings::instance().write_cache = true;
         calcSettings().setOptimalValues = false;
-        if (store->IsFixed())
-            manager->EndCalculation();
-        manager.reset();
-        CommandTest::TearDown();
+        ManagedRunTest::TearDown();
     }
     double ValueOf(const char* name)
     {
@@ -89,8 +78,6 @@ protected:
         return scalar ? scalar->CurrentScalarValue() : std::nan("");
     }
 
-    mekvora::test::TempDir dir;
-    std::unique_ptr<vdManager_5s> manager;
     // Logged since the set-up, flushed or not.
     bool LoggedCode(int group, int code) const
     {

@@ -20,7 +20,7 @@
 #include "shell/ShellRunServices.h"
 #include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
-#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/analysis/commands/ManagedRunFixture.h"
 #include "tests/analysis/multirun/DampedSliderText.h"
 #include "tests/support/TempDir.h"
 
@@ -161,28 +161,14 @@ struct StoppingServices : ShellRunServices {
     int remaining = 1 << 30;
 };
 
-class Identification : public CommandTest {
+class Identification : public ManagedRunTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        VisualSettings::instance().write_cache = true;
-        manager = std::make_unique<vdManager_5s>();
-        manager->SetStore(store.get());
-        manager->SetProjectFileName((dir.path() / "decay.mlr").string());
-        manager->MakeCurrent();
-        manager->batchMode = true;
-        SetRunServices(&services);
-    }
+    void SetUp() override { SetUpManaged("decay.mlr", services); }
     void TearDown() override
     {
-        SetRunServices(nullptr);
         VisualSettings::instance().write_cache = true;
         calcSettings().setOptimalValues = false;
-        if (store->IsFixed())
-            manager->EndCalculation();
-        manager.reset();
-        CommandTest::TearDown();
+        ManagedRunTest::TearDown();
     }
 
     dmsComIdentification* Load(const std::string& extra = kCommand)
@@ -203,8 +189,6 @@ protected:
         return false;
     }
 
-    mekvora::test::TempDir dir;
-    std::unique_ptr<vdManager_5s> manager;
     StoppingServices services;
     std::vector<double> deviation;  // added to the reference at its points
 };
