@@ -197,8 +197,9 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
 // p = q, else entry (p, q) above it), so that only one equation's weight rows are held in lanes at a time. Both:
 // the rows in lanes serve as J·W·Jᵀ's weight rows too. Free as for OneBlockEntries, on both blocks.
 template <int N, bool Both, int Free, typename Equations, typename Put, typename PutUnit>
-inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
-                            std::int64_t& within, Put& put, PutUnit& putUnit)
+[[gnu::always_inline]] inline void TwoBlockEntries(const double* const* rows, const double* const* weights,
+                                                   Equations eq, std::int64_t& slot, std::int64_t& within, Put& put,
+                                                   PutUnit& putUnit)
 {
     // The rows in lanes once, in memory; then row after row of the triangle its weight rows in lanes, held while
     // they meet the rows of its entries (the weight rows of every equation held at once would not stay in
@@ -236,8 +237,9 @@ inline void TwoBlockEntries(const double* const* rows, const double* const* weig
 // Both: J·W·Jᵀ's entries as well, from the first object's rows rowsI in place of its weight rows. The second
 // object's rows of the equations from FreeJ on have no translation (as RowDot6; FreeJ = NJ: none).
 template <int NJ, bool Both, int FreeJ, typename EquationsI, typename EquationsJ, typename Put, typename PutUnit>
-inline void PairBlockEntries(const double* weightsI, const double* rowsI, EquationsI eqI, int ni, const double* rowsJ,
-                             EquationsJ eqJ, std::int64_t slot, Put& put, PutUnit& putUnit)
+[[gnu::always_inline]] inline void PairBlockEntries(const double* weightsI, const double* rowsI, EquationsI eqI, int ni,
+                                                    const double* rowsJ, EquationsJ eqJ, std::int64_t slot, Put& put,
+                                                    PutUnit& putUnit)
 {
     Common6 common[NJ];
 #pragma GCC unroll 6
@@ -488,6 +490,44 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     }
     packed_ = DoubleArray(packed);
     packed_.fill(0.0);
+    MakePlan(objects);
+}
+
+void GMGSolverBase::MakePlan(const std::vector<VDCBase*>& objects)
+{
+    plannedFor_.assign(objects.begin(), objects.end());
+    plannedObjects_.assign(objects.size(), PlannedObject{});
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const VDCBase& object = *objects[o];
+        const int from = movingStart_[o], to = movingStart_[o + 1];
+        if (to - from > kPlannedBlocks)
+            continue;
+        PlannedObject& plan = plannedObjects_[o];
+        bool plain = true;
+        for (int at = from; at < to && plain; ++at) {
+            const VDCBodyBlock& block = object.Block(movingBlocks_[static_cast<std::size_t>(at)]);
+            plain = block.modeCount <= 0 && block.HasRows();
+            if (plain)
+                plan.rows[at - from] = &block.Rows();
+        }
+        plan.blocks = plain ? to - from : -1;
+    }
+    plannedPairs_.assign(pairs_.size(), PlannedPair{});
+    for (std::size_t k = 0; k < pairs_.size(); ++k) {
+        const Pair& pair = pairs_[k];
+        if (pair.blockPairs != 1 || counts_[static_cast<std::size_t>(pair.second)] > 6)
+            continue;
+        const auto at = static_cast<std::size_t>(pair.start);
+        const VDCBodyBlock& bi = objects[static_cast<std::size_t>(pair.first)]->Block(pairBlocksFirst_[at]);
+        const VDCBodyBlock& bj = objects[static_cast<std::size_t>(pair.second)]->Block(pairBlocksSecond_[at]);
+        if ((bj.modeCount <= 0 || bi.modeCount <= 0) && bi.HasRows() && bj.HasRows())
+            plannedPairs_[k] = {&bi.Rows(), &bj.Rows()};
+    }
+}
+
+bool GMGSolverBase::PlannedFor(const std::vector<VDCBase*>& objects) const
+{
+    return objects.size() == plannedFor_.size() && std::equal(objects.begin(), objects.end(), plannedFor_.begin());
 }
 
 // J·W·Jᵀ (Unit) takes the same sums as G, the atom rows in place of the inverse-mass rows. As G's, an entry
@@ -528,7 +568,19 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
     constexpr int kPlainBlocks = 4;
     const double* rows[kPlainBlocks];
     const double* weights[kPlainBlocks];
+    // The plan, where it is of these objects, gives the same arrays without the look-ups.
+    const bool usePlan = PlannedFor(objects);
     auto plain = [&](std::size_t o) {
+        if (usePlan) {
+            const PlannedObject& plan = plannedObjects_[o];
+            if (plan.blocks >= 0) {
+                for (int b = 0; b < plan.blocks; ++b) {
+                    rows[b] = plan.rows[b]->atomRows.data();
+                    weights[b] = Unit ? rows[b] : plan.rows[b]->inverseMassRows.data();
+                }
+                return plan.blocks;
+            }
+        }
         const int from = movingStart_[o], to = movingStart_[o + 1];
         if (to - from > kPlainBlocks)
             return -1;
@@ -556,8 +608,46 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
         puts.value(k, value(std::bool_constant<Unit>{}));
     };
     // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
-    auto pairEntries = [&](const Pair& pair, std::int64_t slot) __attribute__((always_inline))
+    // The block of a pair that meets on one block pair with up to six equations of the second object (a
+    // joint's), their count fixed for the block's loops: the first object's weight rows and rows, the second's
+    // rows.
+    auto smallPairEntries = [&](const Pair& pair, std::int64_t slot, const double* weightsI, const double* rowsI,
+                                const double* rowsJ) __attribute__((always_inline))
     {
+        const int fi = firsts_[static_cast<std::size_t>(pair.first)];
+        const int fj = firsts_[static_cast<std::size_t>(pair.second)];
+        const int ni = counts_[static_cast<std::size_t>(pair.first)];
+        const int nj = counts_[static_cast<std::size_t>(pair.second)];
+        const int* eqI = equations_.data() + fi;
+        const int* eqJ = equations_.data() + fj;
+        const auto block = [&](auto equationsI, auto equationsJ) __attribute__((always_inline))
+        {
+            WithEquationCount(
+                nj, [&](auto n) __attribute__((always_inline)) {
+                    constexpr int N = decltype(n)::value;
+                    PairBlockEntries<N, Both, N>(weightsI, rowsI, equationsI, ni, rowsJ, equationsJ, slot, puts.value,
+                                                 puts.unit);
+                });
+        };
+        if (inOrder_[static_cast<std::size_t>(pair.first)] && inOrder_[static_cast<std::size_t>(pair.second)]) {
+            if (bearing(static_cast<std::size_t>(pair.second)))
+                PairBlockEntries<5, Both, VDCBase::kBearingRotationRow>(weightsI, rowsI, FirstEquations{}, ni, rowsJ,
+                                                                        FirstEquations{}, slot, puts.value, puts.unit);
+            else
+                block(FirstEquations{}, FirstEquations{});
+        } else
+            block(ListedEquations{eqI}, ListedEquations{eqJ});
+    };
+    auto pairEntries = [&](const Pair& pair, const PlannedPair* planned, std::int64_t slot)
+        __attribute__((always_inline))
+    {
+        if (planned && planned->first) {
+            // The plan's holders give the same three arrays as the look-ups below.
+            const double* rowsI = planned->first->atomRows.data();
+            smallPairEntries(pair, slot, Unit ? rowsI : planned->first->inverseMassRows.data(), rowsI,
+                             planned->second->atomRows.data());
+            return;
+        }
         const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
         const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
         const int fi = firsts_[static_cast<std::size_t>(pair.first)];
@@ -577,27 +667,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
                 if (nj <= 6) {
-                    // Up to six equations of j (a joint's), their count fixed for the block's loops.
-                    const int* eqI = equations_.data() + fi;
-                    const auto block = [&](auto equationsI, auto equationsJ) __attribute__((always_inline))
-                    {
-                        WithEquationCount(
-                            nj, [&](auto n) __attribute__((always_inline)) {
-                                constexpr int N = decltype(n)::value;
-                                PairBlockEntries<N, Both, N>(weightsI, rowsI, equationsI, ni, rowsJ, equationsJ, slot,
-                                                             puts.value, puts.unit);
-                            });
-                    };
-                    if (inOrder_[static_cast<std::size_t>(pair.first)] &&
-                        inOrder_[static_cast<std::size_t>(pair.second)]) {
-                        if (bearing(static_cast<std::size_t>(pair.second)))
-                            PairBlockEntries<5, Both, VDCBase::kBearingRotationRow>(weightsI, rowsI, FirstEquations{},
-                                                                                    ni, rowsJ, FirstEquations{}, slot,
-                                                                                    puts.value, puts.unit);
-                        else
-                            block(FirstEquations{}, FirstEquations{});
-                    } else
-                        block(ListedEquations{eqI}, ListedEquations{eqJ});
+                    smallPairEntries(pair, slot, weightsI, rowsI, rowsJ);
                     return;
                 }
                 // Two entries of a row at a time (the same sums, side by side).
@@ -654,7 +724,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
             continue;
         for (; nextPair < pairs_.size() && pairs_[nextPair].first == static_cast<int>(o); ++nextPair) {
             const Pair& pair = pairs_[nextPair];
-            pairEntries(pair, pairSlot);
+            pairEntries(pair, usePlan ? &plannedPairs_[nextPair] : nullptr, pairSlot);
             pairSlot += static_cast<std::int64_t>(count) * counts_[static_cast<std::size_t>(pair.second)];
         }
         const int blocks = plain(o);

@@ -17,6 +17,7 @@
 #include "base/DoubleArray.h"
 
 class VDCBase;
+struct VDCBlockSolverRows;
 
 class GMGSolverBase {
 public:
@@ -117,6 +118,13 @@ private:
     void AssembleWith(const std::vector<VDCBase*>& objects, Put put, PutUnit putUnit) const;
 
     void FindBridges(const std::vector<VDCBase*>& objects);
+    // The assembly's plan, made with the selection: per object the holders of its moving blocks' rows, per pair
+    // those of the one block pair it meets on, so that an assembly reads the rows through one holder each instead
+    // of through the object, its block list and the block. The holders stay while the objects keep their blocks
+    // (a change of blocks or of their atoms binds the objects anew, and every solver over them is made anew).
+    void MakePlan(const std::vector<VDCBase*>& objects);
+    // Whether the plan is of these objects (the same objects in the same places).
+    bool PlannedFor(const std::vector<VDCBase*>& objects) const;
 
     int objectCount_ = 0;
     int n_ = 0;
@@ -136,6 +144,22 @@ private:
     // Per object its blocks on moving atoms (those that contribute to G), from movingStart_[o].
     std::vector<int> movingBlocks_;
     std::vector<int> movingStart_;
+    // Per object its moving blocks' row holders (at most kPlannedBlocks, none with modes): `blocks` of them; −1
+    // where the object's rows are looked up at every assembly (more blocks, modes, or rows not yet made).
+    static constexpr int kPlannedBlocks = 4;
+    struct PlannedObject {
+        const VDCBlockSolverRows* rows[kPlannedBlocks] = {};
+        int blocks = -1;
+    };
+    // Per pair the holders of its first and second object's block where the pair meets on one block pair that
+    // the common kernels take (not both with modes, at most six equations of the second object); null else.
+    struct PlannedPair {
+        const VDCBlockSolverRows* first = nullptr;
+        const VDCBlockSolverRows* second = nullptr;
+    };
+    std::vector<PlannedObject> plannedObjects_;
+    std::vector<PlannedPair> plannedPairs_;
+    std::vector<const VDCBase*> plannedFor_;
     DoubleArray packed_;
     bool structureReady_ = false;
     bool factorised_ = false;
