@@ -455,22 +455,30 @@ bool CKernel::MaxVelocityError(double& out) const
     return true;
 }
 
+inline const CKernel::SelectionPlan& CKernel::PlanOf(const GMGSolverBase& solver)
+{
+    if (distributionValid_) [[likely]] {
+        const std::uint64_t serial = solver.SelectionSerial();
+        for (const SelectionPlan& plan : selectionPlans_)
+            if (plan.serial == serial) [[likely]]
+                return plan;
+    }
+    return MakeSelectionPlan(solver);
+}
+
 void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values)
 {
     if (rhs_.count() != solver.EquationCount())
         rhs_.assign(solver.EquationCount(), 0);
     double* rhs = rhs_.data();
-    for (std::size_t o = 0; o < constraints_.size(); ++o) {
-        const int first = solver.FirstEquation(static_cast<int>(o));
-        const int count = solver.SelectedCount(static_cast<int>(o));
-        if (count == 0)
-            continue;
-        const double* source = ((*constraints_[o]).*values).data();
+    for (const SelectionStep& step : PlanOf(solver).steps) {
+        const int first = step.first;
+        const double* source = ((*step.object).*values).data();
         // A joint's few values copied in place (std::copy calls memmove for each object).
-        if (solver.SelectedInOrder(static_cast<int>(o)))
-            EquationLoops::ForEach(count, [&](int p) { rhs[first + p] = source[p]; });
+        if (step.inOrder)
+            EquationLoops::ForEach(step.count, [&](int p) { rhs[first + p] = source[p]; });
         else
-            for (int p = 0; p < count; ++p)
+            for (int p = 0; p < step.count; ++p)
                 rhs[first + p] = source[solver.EquationIndex(first + p)];
     }
 }
@@ -621,30 +629,59 @@ void CKernel::BuildDistribution()
                                 !from[1].flexible && from[0].atom != from[1].atom;
     }
     distributionValid_ = true;
+    selectionPlans_.clear();
+}
+
+const CKernel::SelectionPlan& CKernel::MakeSelectionPlan(const GMGSolverBase& solver)
+{
+    if (!distributionValid_)
+        BuildDistribution();
+    const std::uint64_t serial = solver.SelectionSerial();
+    for (const SelectionPlan& plan : selectionPlans_)
+        if (plan.serial == serial)
+            return plan;
+    // A kernel has a solver or three at a time; the plans of solvers made before the ones in use go.
+    constexpr std::size_t kPlansKept = 8;
+    if (selectionPlans_.size() >= kPlansKept)
+        selectionPlans_.clear();
+    SelectionPlan& plan = selectionPlans_.emplace_back();
+    plan.serial = serial;
+    for (std::size_t o = 0; o < constraints_.size(); ++o) {
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        if (count == 0) {
+            plan.unselected.push_back(constraints_[o]);
+            continue;
+        }
+        plan.steps.push_back({constraints_[o], solver.FirstEquation(static_cast<int>(o)), count, distributionStarts_[o],
+                              distributionStarts_[o + 1], solver.SelectedInOrder(static_cast<int>(o)),
+                              distributionPairs_[o] != 0});
+    }
+    return plan;
 }
 
 void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultipliers)
 {
-    if (!distributionValid_) [[unlikely]]
-        BuildDistribution();
+    const SelectionPlan& plan = PlanOf(solver);
     for (Atom* atom : atoms_) {
         if (atom->kind == Atom::Rigid)
             atom->constraintAccumulator = {};
         else
             atom->ClearConstraintAccelerations();
     }
+    // An object without selected equations takes no multiplier.
+    if (keepMultipliers)
+        for (VDCBase* object : plan.unselected)
+            std::fill(object->multipliers.begin(), object->multipliers.end(), 0.0);
     const double* solution = solution_.data();
     const DistributionBlock* entries = distributionBlocks_.data();
-    const std::uint32_t* starts = distributionStarts_.data();
-    const std::uint8_t* pairs = distributionPairs_.data();
-    for (std::size_t o = 0; o < constraints_.size(); ++o) {
-        const int first = solver.FirstEquation(static_cast<int>(o));
-        const int count = solver.SelectedCount(static_cast<int>(o));
+    for (const SelectionStep& step : plan.steps) {
+        const int first = step.first;
+        const int count = step.count;
         const double* lambdas = solution + first;
-        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
+        const bool inOrder = step.inOrder;
         if (keepMultipliers) {
             // The selected equations are distinct: when all are selected, each multiplier is written below.
-            VDCBase& object = *constraints_[o];
+            VDCBase& object = *step.object;
             double* multipliers = object.multipliers.data();
             const std::size_t multiplierCount = object.multipliers.size();
             if (static_cast<std::size_t>(count) != multiplierCount)
@@ -655,13 +692,11 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultiplie
                 for (int p = 0; p < count; ++p)
                     multipliers[solver.EquationIndex(first + p)] = lambdas[p];
         }
-        if (count == 0)
-            continue;
         // Block by block, as listed by BuildDistribution. The blocks of an object on one atom are merged
         // into one, so every atom still takes its equations' shares in the order of the equations.
-        const DistributionBlock* from = entries + starts[o];
-        const DistributionBlock* to = entries + starts[o + 1];
-        if (pairs[o] && inOrder) {
+        const DistributionBlock* from = entries + step.from;
+        const DistributionBlock* to = entries + step.to;
+        if (step.pair && inOrder) {
             // A joint between two moving rigid atoms: both blocks in one pass over the equations, each
             // multiplier read once for both (the two atoms are distinct, each takes its shares in order).
             VectorPair& accumulator0 = from[0].atom->constraintAccumulator;

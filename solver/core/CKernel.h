@@ -410,4 +410,26 @@ private:
     std::vector<std::uint8_t> distributionPairs_;
     bool distributionValid_ = false;
     void BuildDistribution();
+    // The walk of DistributeSolution and FillRightHandSide over one solver's selection: per object with selected
+    // equations, in the objects' order, its first equation and their count, whether they are its first ones in
+    // order, whether its blocks are a pair as above, and its entries in distributionBlocks_; then the objects
+    // without selected equations. Made on first use for the selection (its serial) and dropped with the
+    // distribution (BuildDistribution).
+    struct SelectionStep {
+        VDCBase* object = nullptr;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+        bool inOrder = false;
+        bool pair = false;
+    };
+    struct SelectionPlan {
+        std::uint64_t serial = 0;
+        std::vector<SelectionStep> steps;
+        std::vector<VDCBase*> unselected;
+    };
+    std::vector<SelectionPlan> selectionPlans_;
+    const SelectionPlan& PlanOf(const GMGSolverBase& solver);
+    const SelectionPlan& MakeSelectionPlan(const GMGSolverBase& solver);
 };

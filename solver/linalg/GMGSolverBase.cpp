@@ -1,6 +1,7 @@
 #include "solver/linalg/GMGSolverBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -395,6 +396,8 @@ void GMGSolverBase::Prepare(const std::vector<VDCBase*>& objects)
 
 void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
 {
+    static std::atomic<std::uint64_t> selections{0};
+    selectionSerial_ = ++selections;
     objectCount_ = static_cast<int>(objects.size());
     counts_.assign(objects.size(), 0);
     firsts_.assign(objects.size(), 0);

@@ -90,6 +90,9 @@ public:
     // G as the last Assemble left it (a Solve whose kind takes the entries straight in leaves it alone).
     const DoubleArray& Packed() const { return packed_; }
     bool StructureReady() const { return structureReady_; }
+    // A number of the selection, new with every SelectEquations of any solver: what a caller keeps of a selection
+    // (a walk over its objects) is of this one while the numbers match.
+    std::uint64_t SelectionSerial() const { return selectionSerial_; }
     bool IsFactorised() const { return factorised_; }
     // The rows changed: the next Solve assembles and factorises again.
     void ClearFactorised() { factorised_ = false; }
@@ -161,6 +164,7 @@ private:
     std::vector<PlannedPair> plannedPairs_;
     std::vector<const VDCBase*> plannedFor_;
     DoubleArray packed_;
+    std::uint64_t selectionSerial_ = 0;
     bool structureReady_ = false;
     bool factorised_ = false;
     bool formedInPacked_ = false;
