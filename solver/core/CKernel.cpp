@@ -457,13 +457,11 @@ bool CKernel::MaxVelocityError(double& out) const
 
 inline const CKernel::SelectionPlan& CKernel::PlanOf(const GMGSolverBase& solver)
 {
-    if (distributionValid_) [[likely]] {
-        const std::uint64_t serial = solver.SelectionSerial();
-        for (const SelectionPlan& plan : selectionPlans_)
-            if (plan.serial == serial) [[likely]]
-                return plan;
-    }
-    return MakeSelectionPlan(solver);
+    // The plan of the last call first: the levels' solves mostly share one solver.
+    if (distributionValid_ && lastPlan_ && lastPlan_->serial == solver.SelectionSerial()) [[likely]]
+        return *lastPlan_;
+    lastPlan_ = &MakeSelectionPlan(solver);
+    return *lastPlan_;
 }
 
 void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values)
@@ -630,6 +628,7 @@ void CKernel::BuildDistribution()
     }
     distributionValid_ = true;
     selectionPlans_.clear();
+    lastPlan_ = nullptr;
 }
 
 const CKernel::SelectionPlan& CKernel::MakeSelectionPlan(const GMGSolverBase& solver)
@@ -644,6 +643,7 @@ const CKernel::SelectionPlan& CKernel::MakeSelectionPlan(const GMGSolverBase& so
     constexpr std::size_t kPlansKept = 8;
     if (selectionPlans_.size() >= kPlansKept)
         selectionPlans_.clear();
+    // A list of plans: each stays in place while others are added.
     SelectionPlan& plan = selectionPlans_.emplace_back();
     plan.serial = serial;
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
@@ -669,7 +669,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultiplie
             atom->ClearConstraintAccelerations();
     }
     // An object without selected equations takes no multiplier.
-    if (keepMultipliers)
+    if (keepMultipliers && !plan.unselected.empty()) [[unlikely]]
         for (VDCBase* object : plan.unselected)
             std::fill(object->multipliers.begin(), object->multipliers.end(), 0.0);
     const double* solution = solution_.data();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -429,7 +430,8 @@ private:
         std::vector<SelectionStep> steps;
         std::vector<VDCBase*> unselected;
     };
-    std::vector<SelectionPlan> selectionPlans_;
+    std::list<SelectionPlan> selectionPlans_;
+    const SelectionPlan* lastPlan_ = nullptr;
     const SelectionPlan& PlanOf(const GMGSolverBase& solver);
     const SelectionPlan& MakeSelectionPlan(const GMGSolverBase& solver);
 };

@@ -528,9 +528,17 @@ void GMGSolverBase::MakePlan(const std::vector<VDCBase*>& objects)
     }
 }
 
-bool GMGSolverBase::PlannedFor(const std::vector<VDCBase*>& objects) const
+[[gnu::always_inline]] inline bool GMGSolverBase::PlannedFor(const std::vector<VDCBase*>& objects) const
 {
-    return objects.size() == plannedFor_.size() && std::equal(objects.begin(), objects.end(), plannedFor_.begin());
+    const std::size_t n = objects.size();
+    if (n != plannedFor_.size())
+        return false;
+    const VDCBase* const* a = objects.data();
+    const VDCBase* const* b = plannedFor_.data();
+    for (std::size_t o = 0; o < n; ++o)
+        if (a[o] != b[o])
+            return false;
+    return true;
 }
 
 // J·W·Jᵀ (Unit) takes the same sums as G, the atom rows in place of the inverse-mass rows. As G's, an entry
