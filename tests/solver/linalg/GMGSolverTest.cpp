@@ -392,6 +392,105 @@ TEST_F(Chain, EntriesOfBearingsAreTheTermByTermSums)
     ExpectTermByTermSums("bearings");
 }
 
+// The chain with bearings among its joints (on the ground, between moving bodies, first and second of pairs).
+void AddBearings(Chain& chain)
+{
+    chain.Connect(Joint::Bearing(), *chain.bodies[0], {0.2, -0.1, 0.3}, *chain.bodies[2], {-0.4, 0.1, 0.2});
+    chain.Bind(*chain.joints.back());
+    chain.Connect(Joint::Bearing(), *chain.bodies[2], {0.3, 0.1, 0.1}, *chain.bodies[3], {0.2, -0.3, 0.1});
+    chain.Bind(*chain.joints.back());
+}
+
+// Every body but the ground turned and moved by `step`, and every joint's rows made again.
+void MoveBodies(Chain& chain, double step)
+{
+    for (std::size_t b = 1; b < chain.bodies.size(); ++b) {
+        Atom& atom = chain.bodies[b]->atom;
+        Matrix3 r;
+        rotationVectorToMatrix(Vector3{0.2, -0.1 * static_cast<double>(b), 0.3} * step, r);
+        atom.SetFrame({atom.position + Vector3{0.1, 0.2 * static_cast<double>(b), -0.05} * step, r});
+    }
+    for (auto& j : chain.joints)
+        j->ComputeAtomJacobian();
+}
+
+// G and J·W·Jᵀ of `s` (prepared already) over `objects`, and of a solver prepared afresh over them: alike to the
+// bit, and G the reference one.
+void ExpectAssemblyOfAFreshSolver(GMGSolverBase& s, Chain& chain, const std::vector<VDCBase*>& objects)
+{
+    auto fresh = CreateGMGSolver(4);
+    Chain::Select(*fresh);
+    fresh->Prepare(objects);
+    s.Assemble(objects);
+    fresh->Assemble(objects);
+    const std::int64_t count = fresh->Packed().count();
+    ASSERT_EQ(s.Packed().count(), count);
+    for (std::int64_t k = 0; k < count; ++k)
+        EXPECT_EQ(s.Packed()[k], fresh->Packed()[k]) << "entry " << k;
+    std::vector<double> unit(static_cast<std::size_t>(count), -1.0), freshUnit(unit);
+    s.AssembleUnitWeight(objects, unit.data());
+    fresh->AssembleUnitWeight(objects, freshUnit.data());
+    for (std::size_t k = 0; k < unit.size(); ++k)
+        EXPECT_EQ(unit[k], freshUnit[k]) << "unit entry " << k;
+    const Eigen::MatrixXd g = chain.Reference();
+    s.ForEachEntry([&](int row, int column, double value) {
+        EXPECT_NEAR(value, g(row, column), 1e-13 * (1 + std::fabs(g(row, column)))) << row << ", " << column;
+    });
+}
+
+// A solver's assemblies read the rows where they are at each assembly: rows written again at new poses, and moved
+// to another store (as a kernel places them), give the entries of a solver prepared afresh on them.
+TEST_F(Chain, AssemblyReadsTheRowsWhereTheyAreNow)
+{
+    AddBearings(*this);
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    s->Assemble(objects);
+    const DoubleArray before = s->Packed();
+    std::vector<std::unique_ptr<double[]>> stores;
+    for (auto& j : joints)
+        for (VDCBodyBlock& block : j->Blocks())
+            for (LazyVector<double>* rows : {&block.Rows().atomRows, &block.Rows().inverseMassRows}) {
+                stores.push_back(std::make_unique<double[]>(LazyVector<double>::PlacedLength(rows->size())));
+                const double* was = rows->data();
+                rows->Place(stores.back().get());
+                ASSERT_NE(rows->data(), was);
+            }
+    MoveBodies(*this, 1.0);
+    ExpectAssemblyOfAFreshSolver(*s, *this, objects);
+    // The poses moved G: the entries above are the new ones.
+    int changed = 0;
+    for (std::int64_t k = 0; k < before.count(); ++k)
+        changed += before[k] != s->Packed()[k];
+    EXPECT_GT(changed, before.count() / 2);
+}
+
+// Given the objects of another mechanism of the same structure, a solver assembles from their rows, not from
+// those of the objects it was prepared on.
+TEST_F(Chain, AssemblyOfOtherObjectsReadsTheirRows)
+{
+    struct Twin : Chain {
+        void TestBody() override {}
+    } twin;
+    twin.SetUp();
+    AddBearings(*this);
+    AddBearings(twin);
+    MoveBodies(twin, 0.5);
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    s->Assemble(objects);
+    const DoubleArray own = s->Packed();
+    ExpectAssemblyOfAFreshSolver(*s, twin, twin.objects);
+    int changed = 0;
+    for (std::int64_t k = 0; k < own.count(); ++k)
+        changed += own[k] != s->Packed()[k];
+    EXPECT_GT(changed, own.count() / 2);
+    // And back on its own objects, their entries again.
+    ExpectAssemblyOfAFreshSolver(*s, *this, objects);
+}
+
 // Joints between two moving bodies of up to six equations find each equation's rows once; more take the
 // general sums. Six and seven equations (their rows need not be independent to be assembled) on either side
 // of that limit, among the chain's joints, give the same entries.
