@@ -484,24 +484,27 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
 namespace {
 
 // Six sums of rows weighted by their multipliers (an atom's translation, then rotation), kept in locals while
-// a block's rows are read, and written back once.
+// a block's rows are read, and written back once. Two sums side by side in each of three pairs: every lane
+// takes its own sum's products and additions in the order of the equations, as one sum at a time would.
 struct SixSums {
-    double s0, s1, s2, s3, s4, s5;
+    using Pair = Mekvora::DoublePair;
+    Pair s01, s23, s45;
 
-    explicit SixSums(const double* v) : s0(v[0]), s1(v[1]), s2(v[2]), s3(v[3]), s4(v[4]), s5(v[5]) {}
+    explicit SixSums(const double* v)
+        : s01(Mekvora::LoadPair(v)), s23(Mekvora::LoadPair(v + 2)), s45(Mekvora::LoadPair(v + 4))
+    {
+    }
     SixSums(const Vector3& linear, const Vector3& angular)
-        : s0(linear.x), s1(linear.y), s2(linear.z), s3(angular.x), s4(angular.y), s5(angular.z)
+        : s01{linear.x, linear.y}, s23{linear.z, angular.x}, s45{angular.y, angular.z}
     {
     }
 
-    void Add(const double* w, double lambda)
+    [[gnu::always_inline]] void Add(const double* w, double lambda)
     {
-        s0 += w[0] * lambda;
-        s1 += w[1] * lambda;
-        s2 += w[2] * lambda;
-        s3 += w[3] * lambda;
-        s4 += w[4] * lambda;
-        s5 += w[5] * lambda;
+        const Pair l = Mekvora::SplatPair(lambda);
+        s01 += Mekvora::LoadPair(w) * l;
+        s23 += Mekvora::LoadPair(w + 2) * l;
+        s45 += Mekvora::LoadPair(w + 4) * l;
     }
 
     // The shares of an object's `count` equations from `first`: row p at rows + 6·p where the selection is in
@@ -516,14 +519,19 @@ struct SixSums {
                 Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
     }
 
+    Vector3 Linear() const { return {s01[0], s01[1], s23[0]}; }
+    Vector3 Angular() const { return {s23[1], s45[0], s45[1]}; }
+    void WriteTo(VectorPair& accumulator) const
+    {
+        accumulator.linear = Linear();
+        accumulator.angular = Angular();
+    }
+
     void Write(double* v) const
     {
-        v[0] = s0;
-        v[1] = s1;
-        v[2] = s2;
-        v[3] = s3;
-        v[4] = s4;
-        v[5] = s5;
+        Mekvora::StorePair(v, s01);
+        Mekvora::StorePair(v + 2, s23);
+        Mekvora::StorePair(v + 4, s45);
     }
 };
 
@@ -708,10 +716,8 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultiplie
                 sums0.Add(rows0 + static_cast<std::size_t>(6 * p), lambdas[p]);
                 sums1.Add(rows1 + static_cast<std::size_t>(6 * p), lambdas[p]);
             });
-            accumulator0.linear = {sums0.s0, sums0.s1, sums0.s2};
-            accumulator0.angular = {sums0.s3, sums0.s4, sums0.s5};
-            accumulator1.linear = {sums1.s0, sums1.s1, sums1.s2};
-            accumulator1.angular = {sums1.s3, sums1.s4, sums1.s5};
+            sums0.WriteTo(accumulator0);
+            sums1.WriteTo(accumulator1);
             continue;
         }
         for (const DistributionBlock *entry = from, *end = to; entry != end; ++entry) {
@@ -722,8 +728,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver, bool keepMultiplie
             VectorPair& accumulator = atom->constraintAccumulator;
             SixSums sums(accumulator.linear, accumulator.angular);
             sums.AddRows(rows, lambdas, count, inOrder, solver, first);
-            accumulator.linear = {sums.s0, sums.s1, sums.s2};
-            accumulator.angular = {sums.s3, sums.s4, sums.s5};
+            sums.WriteTo(accumulator);
             // A flexible atom's modes take their shares apart from the frame's sums.
             if (entry->flexible)
                 for (int p = 0; p < count; ++p)
