@@ -430,6 +430,7 @@ private:
         std::vector<SelectionStep> steps;
         std::vector<VDCBase*> unselected;
     };
+    // A list, so that a plan stays where it is while others are added; lastPlan_: the one the last call took.
     std::list<SelectionPlan> selectionPlans_;
     const SelectionPlan* lastPlan_ = nullptr;
     const SelectionPlan& PlanOf(const GMGSolverBase& solver);
