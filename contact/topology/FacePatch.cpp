@@ -1296,6 +1296,21 @@ bool BoxFacePatch::Replaces(const GeometryPair::ContactPair& pair) const
     return (onFace(x) && y == elementGeometry) || (x == elementGeometry && onFace(y));
 }
 
+bool BoxFacePatch::Holds(const Topology::ContactTopology* topology) const
+{
+    if (!engaged || !topology)
+        return false;
+    if (topology == face.get())
+        return true;
+    for (const auto& edge : face->edges)
+        if (edge.get() == topology)
+            return true;
+    for (const auto& vertex : face->vertices)
+        if (vertex.get() == topology)
+            return true;
+    return false;
+}
+
 bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
 {
     // The usual pairs decide when the face comes to touch the box (one found pressed in stays out until it has been

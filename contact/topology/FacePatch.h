@@ -310,6 +310,9 @@ public:
     // its edges and its corners with the box out of top's contactPairs and lists the corner pairs in their place.
     // Returns whether the patch is in contact.
     bool Apply(TopLevelTopologyPair& top);
+    // Whether the patch was in contact at the last Apply and the topology is its face, one of the face's edges or
+    // one of its corners: the pairs it took the place of.
+    bool Holds(const Topology::ContactTopology* topology) const;
 
     std::size_t activeCorners = 0;
     std::vector<std::shared_ptr<PatchCornerPair>> corners;
