@@ -1103,6 +1103,29 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     for (std::size_t i = 0; i < patch->faceCorners.size() + 4; ++i)
         patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
     patch->facePolygon.reserve(patch->faceCorners.size() + 4);
+    // The sampling of the face for its part held over the rim: the triangles from the corners' mean to each side,
+    // each cut into rimRows^2 equal ones, a point at the middle of each standing for its part of the face's area.
+    const std::size_t n = patch->faceCorners.size();
+    Vector3 middle;
+    for (const auto& corner : patch->faceCorners)
+        middle = middle + corner->geometry->Position();
+    middle = middle * (1.0 / static_cast<double>(n));
+    const double rows = static_cast<double>(rimRows);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3 a = patch->faceCorners[i]->geometry->Position() - middle;
+        const Vector3 b = patch->faceCorners[(i + 1) % n]->geometry->Position() - middle;
+        const double weight = 0.5 * length(cross(a, b)) / (area * rows * rows);
+        for (std::size_t u = 0; u < rimRows; ++u)
+            for (std::size_t v = 0; u + v < rimRows; ++v) {
+                const double su = static_cast<double>(u), sv = static_cast<double>(v);
+                patch->samples.push_back({i, (su + 1.0 / 3) / rows, (sv + 1.0 / 3) / rows, weight});
+                if (u + v + 2 <= rimRows)
+                    patch->samples.push_back({i, (su + 2.0 / 3) / rows, (sv + 2.0 / 3) / rows, weight});
+            }
+    }
+    patch->heldDepths.reserve(patch->samples.size());
+    patch->heldPoints.reserve(patch->samples.size());
+    patch->heldWeights.reserve(patch->samples.size());
     return patch;
 }
 
@@ -1181,8 +1204,12 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
     // lie on lines across its flat top (its parameters reach no other points there), none enters, and a box turned
     // over its edge fell through. The face is clipped to that rectangle instead.
     Vector3 o = onBox, b1 = a1, b2 = a2, n = outer;
-    if (!allOver && !ClipToSection(localCentre, nF, below, o, b1, b2, n, touching))
-        return false;
+    if (!allOver) {
+        if (!ClipToSection(localCentre, nF, below, o, b1, b2, n, touching))
+            return false;
+        overBox = true;
+        return SpreadOverSection(top, engage, o, b1, b2, n, touching);
+    }
     overBox = true;
     if (!engage) {
         double total = 0;
@@ -1193,6 +1220,36 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
     return TouchBelowPlane(top, touching, o, b1, b2, n, {corners, activeCorners},
                            [&](const GeometryPair::ContactPair& pair) { return Replaces(pair); });
 }
+
+namespace {
+
+// How far from the box's middle its surface stands along its local axis k over a point of its local coordinates (the
+// implicit form solved for that coordinate); false where the box's outline across that axis leaves the point out.
+bool SurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+{
+    const Vector3& s = box.semiAxes;
+    const double p = 2 / box.exponentU, q = 2 / box.exponentV, kx = box.exponentU / box.exponentV;
+    const auto term = [](double x, double a, double power) { return std::pow(std::abs(x) / a, power); };
+    if (k == 2) {
+        const double g = term(local.x, s.x, p) + term(local.y, s.y, p);
+        const double rest = 1 - std::pow(g, kx);
+        if (!(rest > 0))
+            return false;
+        height = s.z * std::pow(rest, 1 / q);
+        return std::isfinite(height);
+    }
+    const double rest = 1 - term(local.z, s.z, q);
+    if (!(rest > 0))
+        return false;
+    const double other = k == 0 ? term(local.y, s.y, p) : term(local.x, s.x, p);
+    const double left = std::pow(rest, 1 / kx) - other;
+    if (!(left > 0))
+        return false;
+    height = (k == 0 ? s.x : s.y) * std::pow(left, 1 / p);
+    return std::isfinite(height);
+}
+
+}  // namespace
 
 bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox,
                                  Vector3& a1, Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching)
@@ -1266,10 +1323,128 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     ClipToConvex(polygon, section, scratch);
     if (polygon.empty())
         return false;
-    touching.clear();
-    for (const PatchCorner& p : polygon)
-        if (p.depth < below)
-            touching.push_back(p);
+    touching.swap(polygon);
+    // The points of the face's sampling that the top holds, each at its depth below the top's own surface straight
+    // over it along the top's axis: the part held ends where the rounded top falls away below the face, and the
+    // depths fall to zero there.
+    Vector3 middle;
+    for (const auto& faceCorner : faceCorners)
+        middle = middle + faceCorner->geometry->Position();
+    middle = middle * (1.0 / static_cast<double>(faceCorners.size()));
+    heldDepths.clear();
+    heldPoints.clear();
+    heldWeights.clear();
+    const std::size_t n = faceCorners.size();
+    for (const Sample& sample : samples) {
+        const Vector3 a = faceCorners[sample.corner]->geometry->Position();
+        const Vector3 b = faceCorners[(sample.corner + 1) % n]->geometry->Position();
+        const Vector3 p = middle + (a - middle) * sample.s + (b - middle) * sample.t;
+        const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
+        double height = 0;
+        if (!SurfaceAlong(box, local, k, height))
+            continue;
+        const double depth = side * local.element(k) - height;
+        // Beyond the box's far side is not inside it.
+        if (!(depth < below) || !(depth > -reach))
+            continue;
+        heldDepths.push_back(depth);
+        heldPoints.push_back(p);
+        heldWeights.push_back(sample.weight);
+    }
+    return true;
+}
+
+namespace {
+
+// The mean value coordinates of the point (x, y) in a convex polygon (either turn): weights of its corners, positive
+// and summing to one, that place the point; false where it lies on the polygon's rim or outside it. halfTangents is
+// a work list.
+bool MeanValueWeights(const std::vector<PatchCorner>& polygon, double x, double y, std::vector<double>& weights,
+                      std::vector<double>& halfTangents)
+{
+    const std::size_t n = polygon.size();
+    weights.assign(n, 0.0);
+    halfTangents.assign(n, 0.0);
+    if (n < 3)
+        return false;
+    double turn = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PatchCorner& a = polygon[i];
+        const PatchCorner& b = polygon[(i + 1) % n];
+        const double ax = a.x - x, ay = a.y - y, bx = b.x - x, by = b.y - y;
+        const double cross = ax * by - ay * bx;
+        const double ra = std::hypot(ax, ay), rb = std::hypot(bx, by);
+        if (!(ra > 0) || !(rb > 0))
+            return false;
+        if (turn == 0)
+            turn = cross > 0 ? 1.0 : -1.0;
+        // On the rim or outside: some side seen the other way round, or edge-on.
+        if (!(turn * cross > 1e-12 * ra * rb))
+            return false;
+        halfTangents[i] = turn * cross / (ra * rb + ax * bx + ay * by);
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PatchCorner& a = polygon[i];
+        weights[i] = (halfTangents[(i + n - 1) % n] + halfTangents[i]) / std::hypot(a.x - x, a.y - y);
+        sum += weights[i];
+    }
+    if (!(sum > 0) || !std::isfinite(sum))
+        return false;
+    for (double& w : weights)
+        w /= sum;
+    return true;
+}
+
+}  // namespace
+
+bool BoxFacePatch::SpreadOverSection(TopLevelTopologyPair& top, bool engage, const Vector3& o, const Vector3& e1,
+                                     const Vector3& e2, const Vector3& n, const std::vector<PatchCorner>& polygon)
+{
+    // What the part held bears together, each of its parts in proportion to its depth over its area: the depth the
+    // force law sees, the parts' mean of their depths weighted by what they bear, and the point where it stands.
+    double weight = 0, squares = 0;
+    Vector3 moment;
+    for (std::size_t k = 0; k < heldDepths.size(); ++k) {
+        const double d = heldDepths[k], w = heldWeights[k];
+        weight += w * d;
+        squares += w * d * d;
+        moment = moment + heldPoints[k] * (w * d * d);
+    }
+    if (!engage || !(weight < 0) || !(squares > 0))
+        return weight < 0 && squares > 0;
+    const double depth = squares / weight;
+    const Vector3 centre = moment * (1 / squares);
+    const double cx = dot(centre - o, e1), cy = dot(centre - o, e2);
+    std::vector<double>& shares = spreadShares;
+    std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
+    activeCorners = 0;
+    if (MeanValueWeights(polygon, cx, cy, shares, spreadScratch)) {
+        // The corners of the section's part of the face, at that depth, in shares that place the force there: their
+        // depths and the force's point follow the pose smoothly, and the corners, spread over the part held, damp
+        // its rocking as a face's corners do.
+        while (corners.size() < polygon.size())
+            corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
+        for (std::size_t k = 0; k < polygon.size(); ++k) {
+            if (!(shares[k] > 0))
+                continue;
+            // The face's own corner, the force's depth from it.
+            const PatchCorner& p = polygon[k];
+            Touch(*corners[activeCorners++], o + e1 * p.x + e2 * p.y + n * (p.depth - depth), n, depth, shares[k]);
+        }
+    } else {
+        // The force's point outside the section's part (or on its rim): the points held, each with its share.
+        while (corners.size() < heldDepths.size())
+            corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
+        for (std::size_t k = 0; k < heldDepths.size(); ++k) {
+            const double d = heldDepths[k];
+            Touch(*corners[activeCorners++], heldPoints[k] - n * d, n, d, d * heldWeights[k] / weight);
+        }
+    }
+    for (std::size_t k = 0; k < activeCorners; ++k) {
+        top.contactPairs.push_back(corners[k]);
+        top.registeredPairs.push_back(corners[k]);
+    }
     return true;
 }
 
@@ -1294,6 +1469,21 @@ bool BoxFacePatch::Replaces(const GeometryPair::ContactPair& pair) const
     const auto* x = pair.CurrentGeometryOf(0);
     const auto* y = pair.CurrentGeometryOf(1);
     return (onFace(x) && y == elementGeometry) || (x == elementGeometry && onFace(y));
+}
+
+bool BoxFacePatch::Holds(const Topology::ContactTopology* topology) const
+{
+    if (!engaged || !topology)
+        return false;
+    if (topology == face.get())
+        return true;
+    for (const auto& edge : face->edges)
+        if (edge.get() == topology)
+            return true;
+    for (const auto& vertex : face->vertices)
+        if (vertex.get() == topology)
+            return true;
+    return false;
 }
 
 bool BoxFacePatch::Apply(TopLevelTopologyPair& top)

@@ -297,9 +297,15 @@ private:
 // usual pairs stand there), its corners carry the contact, each at its depth below the box's tangent plane under the
 // face's centre and with a share of one contact's force in proportion to it, in place of the pairs of the face, its
 // edges and its corners with the box. Over a nearly sharp box, whose section is a rectangle, a face reaching past
-// the rim is clipped to the section, and the corners of what remains carry the contact below the box's flat top.
+// the rim rests on the part of it that the top holds, up to where the rounded top falls away below the face: one
+// contact's force stands where that part bears it, each of its points in proportion to its depth below the top's
+// surface over its part of the face, split over the corners of the face clipped to the section.
 class BoxFacePatch {
 public:
+    // The rows of the sampling of a face held over the rim of a nearly sharp box, from the corners' mean to each
+    // side.
+    static constexpr std::size_t rimRows = 8;
+
     // The patch of a face and a box element, or nothing when the element is no box or the face is not a planar,
     // convex polygon of straight edges.
     static std::unique_ptr<BoxFacePatch> Make(const std::shared_ptr<Topology::DiscreteElement>& element,
@@ -310,6 +316,9 @@ public:
     // its edges and its corners with the box out of top's contactPairs and lists the corner pairs in their place.
     // Returns whether the patch is in contact.
     bool Apply(TopLevelTopologyPair& top);
+    // Whether the patch was in contact at the last Apply and the topology is its face, one of the face's edges or
+    // one of its corners: the pairs it took the place of.
+    bool Holds(const Topology::ContactTopology* topology) const;
 
     std::size_t activeCorners = 0;
     std::vector<std::shared_ptr<PatchCornerPair>> corners;
@@ -322,11 +331,19 @@ private:
     bool ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox);
     // For a face reaching past the box's rim: when the box's section across its axis nearest `outer` (at the face's
     // centre, or just under the top where the centre lies above it) is a rectangle, as that of a nearly sharp box,
-    // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), and the face's polygon
-    // clipped to the section, its corners below `below` into `touching`; false, and the usual pairs left to stand,
-    // where the section is rounder, the face is turned from the top by more than the tilt or misses the section.
+    // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), the face's polygon
+    // clipped to the section into `polygon` (each corner at its depth below the top's plane), and the points of the
+    // face's sampling that the top holds, each below `below` under the top's own surface straight over it, in
+    // heldDepths, heldPoints and heldWeights; false, and the usual pairs left to stand, where the section is
+    // rounder, the face is turned from the top by more than the tilt or misses the section.
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
-                       Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching);
+                       Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
+    // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
+    // the point where the points held bear it together, each in proportion to its depth over its part of the face,
+    // split over the corners of the clipped polygon (placed in the top's plane by o, e1, e2, its normal n) in
+    // shares that place it there. Lists the pairs when `engage`; whether the part held bears.
+    bool SpreadOverSection(TopLevelTopologyPair& top, bool engage, const Vector3& o, const Vector3& e1,
+                           const Vector3& e2, const Vector3& n, const std::vector<PatchCorner>& polygon);
     // Whether the pair is one of the face's, its edges' or its corners' with the box.
     bool Replaces(const GeometryPair::ContactPair& pair) const;
 
@@ -338,6 +355,22 @@ private:
     // smallest half-size, the smaller (metres).
     double reach = 0;
     std::vector<PatchCorner> facePolygon;
+    // A point of the face's sampling: at s and t along the lines from the corners' mean to the corner `corner` and
+    // to the next, standing for the part `weight` of the face's area.
+    struct Sample {
+        std::size_t corner = 0;
+        double s = 0;
+        double t = 0;
+        double weight = 0;
+    };
+    std::vector<Sample> samples;
+    // The points of the sampling held over the rim at the last Apply: their depths, places and weights.
+    std::vector<double> heldDepths;
+    std::vector<Vector3> heldPoints;
+    std::vector<double> heldWeights;
+    // The shares of the corners of the part held over the rim, and a work list for them.
+    std::vector<double> spreadShares;
+    std::vector<double> spreadScratch;
     bool engaged = false;
     // At the last Apply the face lay over the box and faced it, none of its corners below the tangent plane.
     bool apartOverBox = false;

@@ -466,6 +466,16 @@ bool LeafTopologyPair::Run(bool tracked)
 bool LeafTopologyPair::HandOverToSubPair(bool tracked)
 {
     UnregisterContactPair(*this, geometryPair.get());
+    // A sub-pair on an edge or a corner of a face lying on the other body, whose patch stands for its pairs, is not
+    // followed while the patch holds: a box's side faces hand their contact to its bottom edges, and following those
+    // along a floor box's rounded rim took nearly all of the time of a box resting over the rim.
+    if (tracked) {
+        const auto root = Root(*this);
+        const auto* top = AsTopLevel(root.get());
+        if (top &&
+            (top->PatchHolds(subPair->FirstTopology().get()) || top->PatchHolds(subPair->SecondTopology().get())))
+            return true;
+    }
     return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
 }
 

@@ -225,11 +225,27 @@ bool BodyDiscreteElement::Evaluate()
 
 bool BodyDiscreteElement::EvaluateTracked()
 {
-    if (!BodyPairBase::EvaluateTracked())
-        return false;
+    // The pairs of a face that lay on the box at the last evaluation, and of its edges and corners, are not
+    // followed while it lies there: its patch takes their place, and following the edges' pairs along the box's
+    // rounded rim was nearly all of the time of a box resting over the rim. They go on from where they were once
+    // the patch lets go.
+    ClearStepLists(*this);
+    for (const auto& child : children) {
+        const auto* a = child->FirstTopology().get();
+        const auto* b = child->SecondTopology().get();
+        if (PatchHolds(a) || PatchHolds(b))
+            continue;
+        if (!child->EvaluateTracked())
+            return false;
+    }
     DropRepeatedPairs();
     ApplyEndPatches();
     return true;
+}
+
+bool BodyDiscreteElement::PatchHolds(const Topology::ContactTopology* topology) const
+{
+    return std::any_of(boxPatches.begin(), boxPatches.end(), [&](const auto& patch) { return patch->Holds(topology); });
 }
 
 void BodyDiscreteElement::ApplyEndPatches()

@@ -58,6 +58,9 @@ public:
     TopologyPtr SecondTopology() const override { return second; }
     // A copy of the child pairs; empty for pairs without children.
     virtual std::vector<TopologyPairPtr> Children() const { return {}; }
+    // Whether a contact patch in contact at the last evaluation stands for the pairs of the topology (of one of the
+    // two bodies), so that its leaves' pairs need not be followed.
+    virtual bool PatchHolds(const Topology::ContactTopology* /*topology*/) const { return false; }
 
     TopologyPtr first;
     TopologyPtr second;
@@ -146,6 +149,9 @@ public:
     // corners'.
     bool Evaluate() override;
     bool EvaluateTracked() override;
+
+    // A face lying on the box, its edges and its corners, while the face's patch holds.
+    bool PatchHolds(const Topology::ContactTopology* topology) const override;
 
     std::vector<std::unique_ptr<EndPatch>> endPatches;
     std::vector<std::unique_ptr<BoxFacePatch>> boxPatches;

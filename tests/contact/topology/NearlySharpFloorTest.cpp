@@ -64,12 +64,104 @@ TEST_F(KernelTrees, ALevelBoxLoweredOntoTheFlatTopOfANearlySharpBoxTouchesAtItsF
     }
 }
 
+// Lowered onto the flat top (x0 = 0.3), its patch holding it at its four corners, then lifted 1 mm off and lowered
+// again, and once more turned over the floor's edge (x0 = 0.96): each time it is below the top it touches at its
+// corners, and off the top nothing touches. While the patch holds, the pairs of its bottom face, edges and corners
+// are not followed; they go on from where they were once it lets go.
+TEST_F(KernelTrees, ABoxLiftedOffANearlySharpBoxAndLoweredAgainTouchesOnlyWhileBelowTheTop)
+{
+    const double turn = 0.3, c = std::cos(turn), s = std::sin(turn);
+    const Matrix3 turned{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    auto floor = SharpFloorBox();
+    auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
+    const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
+    ASSERT_TRUE(root);
+    const struct {
+        double x0;
+        bool turned;
+        double gap;
+        std::size_t touching;
+    } steps[] = {{0.3, false, 1e-4, 0}, {0.3, false, -5e-5, 4}, {0.3, false, -6e-5, 4}, {0.3, false, 1e-3, 0},
+                 {0.3, false, 1e-4, 0}, {0.3, false, -5e-5, 4}, {0.3, false, 1e-3, 0},  {0.96, true, 1e-3, 0},
+                 {0.96, true, 1e-4, 0}, {0.96, true, -5e-5, 4}, {0.96, true, 1e-3, 0},  {0.96, true, -5e-5, 4}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.x0 << " " << step.gap);
+        PlaceAndEvaluate(*root, *box, step.turned ? turned : Matrix3::identity(), {step.x0, 0, 0.05 + step.gap});
+        const auto pairs = InContact(*root);
+        EXPECT_EQ(pairs.size(), step.touching);
+        for (const auto* p : pairs) {
+            const Vector3& onBox = p->firstPoint.z < p->secondPoint.z ? p->firstPoint : p->secondPoint;
+            EXPECT_NEAR(onBox.z, step.gap, 1e-12);
+        }
+    }
+}
+
+namespace {
+
+// The depth of the box's bottom face, level at z = gap, below the floor's top over (x, y); negative where the top
+// stands above the face, positive where it has fallen away below it or where there is no top.
+double DepthBelowTop(double x, double y, double gap)
+{
+    const double rest = 1 - std::pow(std::abs(x), 100) - std::pow(std::abs(y), 100);
+    if (!(rest > 0))
+        return 1;
+    return gap - 0.1 * (std::pow(rest, 0.01) - 1);
+}
+
+// One contact's force standing for a face's: the depth the force law sees and the point where the force stands.
+struct Resultant {
+    double depth = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// That of a face each of whose parts bears in proportion to its depth over its area: the depth, the mean of the
+// parts' depths weighted by what they bear, and the point where they bear it together; the integrals by the
+// midpoint rule on n x n squares of the face's own coordinates (u, v) in [-0.2, 0.2]^2, placed by `at`.
+template <class At>
+Resultant BorneOverTheFace(double gap, int n, const At& at)
+{
+    double weight = 0, squares = 0, xs = 0, ys = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double u = -0.2 + 0.4 * (i + 0.5) / n, v = -0.2 + 0.4 * (j + 0.5) / n;
+            const auto [x, y] = at(u, v);
+            const double d = -std::min(0.0, DepthBelowTop(x, y, gap));
+            weight += d;
+            squares += d * d;
+            xs += d * d * x;
+            ys += d * d * y;
+        }
+    return {-squares / weight, xs / squares, ys / squares};
+}
+
+// That of the pairs: the depths by the shares and the point where the shares of the force stand.
+Resultant BorneByThePairs(const std::vector<const GeometryPair::ContactPair*>& pairs)
+{
+    Resultant r;
+    for (const auto* p : pairs) {
+        const double part = p->forceShare * p->distance;
+        const Vector3& onBox = p->firstPoint.z < p->secondPoint.z ? p->firstPoint : p->secondPoint;
+        r.depth += part;
+        r.x += part * onBox.x;
+        r.y += part * onBox.y;
+    }
+    r.x /= r.depth;
+    r.y /= r.depth;
+    return r;
+}
+
+}  // namespace
+
 // Turned by 0.3 rad about the vertical with its centre at x0 = 0.85 or 0.96, one or two of its corners past the
-// floor's side x = 1, and lowered level in the same steps: once below the top by d, it touches where the floor's
-// top stands above its bottom face, over x < s, c ((1 - s^100)^(1/100) - 1) = -d, at the corners of its bottom
-// face clipped to x <= s, each at the depth, their shares summing to one. The pairs of its bottom face, edges and
-// corners found their points on the floor on the line y = 0 across the top, 0.07 to 0.25 m from their own (the
-// floor's parameters reach no other points of the top there), none entered, and a box let go there fell through.
+// floor's side x = 1, and lowered level in the same steps: once below the top by d, it touches at the corners of its
+// bottom face clipped to where the floor's top stands above the face, x < s with c ((1 - s^100)^(1/100) - 1) = -d,
+// their shares summing to one; one contact's force stands there as that of a face each of whose parts bears in
+// proportion to its depth below the top's rounded surface, at that face's depth and point. The pairs of its bottom
+// face, edges and corners found their points on the floor on the line y = 0 across the top, 0.07 to 0.25 m from
+// their own (the floor's parameters reach no other points of the top there), none entered, and a box let go there
+// fell through. With each corner of the clipped face at the full depth d and shares by depth, the force stood 1 cm
+// outwards of where such a face bears it, on a line that moved 93 um for each micrometre the face sank.
 TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStandsAboveItsFace)
 {
     const double turn = 0.3, c = std::cos(turn), s = std::sin(turn);
@@ -80,11 +172,12 @@ TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStan
         auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
         const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
         ASSERT_TRUE(root);
+        const auto at = [&](double u, double v) { return std::pair{x0 + c * u - s * v, s * u + c * v}; };
         // The bottom face's corners in order round it.
         std::vector<Vector3> face;
         for (const auto& [u, v] :
              {std::pair{-0.2, -0.2}, std::pair{0.2, -0.2}, std::pair{0.2, 0.2}, std::pair{-0.2, 0.2}})
-            face.push_back({x0 + c * u - s * v, s * u + c * v, 0});
+            face.push_back({at(u, v).first, at(u, v).second, 0});
         ASSERT_TRUE(std::any_of(face.begin(), face.end(), [](const Vector3& p) { return p.x > 1; }));
         for (int k = 0; k <= 10; ++k) {
             const double gap = 1e-4 - 2e-5 * k;
@@ -106,10 +199,12 @@ TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStan
                     clipped.push_back(a + (b - a) * ((reach - a.x) / (b.x - a.x)));
             }
             ASSERT_EQ(pairs.size(), clipped.size()) << gap;
+            const Resultant whole = BorneOverTheFace(gap, 1000, at);
             double shares = 0;
             for (const auto* p : pairs) {
-                EXPECT_NEAR(p->distance, gap, 1e-12);
                 shares += p->forceShare;
+                EXPECT_GT(p->forceShare, 0);
+                EXPECT_NEAR(p->distance, whole.depth, 5e-3 * -gap);
                 const Vector3& onBox = p->firstPoint.z < p->secondPoint.z ? p->firstPoint : p->secondPoint;
                 EXPECT_NEAR(onBox.z, gap, 1e-12);
                 double nearest = 1;
@@ -118,6 +213,10 @@ TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStan
                 EXPECT_LT(nearest, 1e-9) << onBox.x << " " << onBox.y;
             }
             EXPECT_NEAR(shares, 1, 1e-12);
+            const Resultant held = BorneByThePairs(pairs);
+            EXPECT_NEAR(held.depth, whole.depth, 5e-3 * -gap);
+            EXPECT_NEAR(held.x, whole.x, 1e-3);
+            EXPECT_NEAR(held.y, whole.y, 1e-3);
         }
     }
 }

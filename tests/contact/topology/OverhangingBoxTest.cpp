@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,16 @@ TEST_F(OverhangingBox, ABoxOverANearlySharpFloorEdgeIsHeldByItsBackEdge)
     }
     EXPECT_LT(surplus, 1e-4);
     EXPECT_GT(deepest, -press);
-    // On the top: its centre no lower than its half height less the press, turning no faster than the energy it can
-    // have lost lets it about its centre, 1/2 I w^2 <= m g (0.1 mm + press), and still over the top at the end.
-    EXPECT_GT(lowest, 0.05 - press);
+    // On the top: its centre no lower than the top under it, 17 um below the top's middle where the top begins to
+    // round over, by its half height less the press of a landing from over that point, v sqrt(m / k) + m g / k =
+    // 0.250 mm for v = sqrt(2 g (0.1 mm + 17 um)) (it rolls out onto the rounding till the force stands under its
+    // centre); turning no faster than the energy it can have lost lets it about its centre,
+    // 1/2 I w^2 <= m g (0.1 mm + press), and still over the top at the end.
+    const double under = top(kX0);
+    EXPECT_NEAR(under, -1.7013e-5, 1e-9);
+    const double landing = std::sqrt(2 * kG * (kLift - under)) * std::sqrt(1 / 1e5) + kG / 1e5;
+    EXPECT_NEAR(landing, 2.4956e-4, 1e-8);
+    EXPECT_GT(lowest, 0.05 + under - landing);
     EXPECT_LT(fastest, std::sqrt(2 * kG * (kLift + press) / ((0.16 + 0.01) / 12)));
     EXPECT_LT(frames.places.back()[0].x, 0.98);
 }
@@ -207,18 +215,39 @@ TEST_F(OverhangingBox, ABoxTurnedOverTheEdgeOfANearlySharpFloorBoxRestsOnItsTop)
 
 // The same box turned by 0.3 rad with its centre at x0 = 0.96, two of its corners past the floor's side: its centre
 // lies over the part of its bottom face that the top holds, 1 cm inside the line where the top falls away below the
-// face, so it comes to rest on the top, its spin dying out, bearing its weight. It holds but rocks at 0.05 rad/s
-// through 0.3 s, gaining no energy: the part held is clipped where the top stands at the depth of the face's centre,
-// a line that moves 93 um for each micrometre the centre sinks, and the force stands on the corners of that part.
-// Left out of the runs: it still fails, and its 0.3 s take 200 s, nearly all of it in the tracking of the pairs of
-// the box's bottom edges with the floor, which the patch replaces.
-TEST_F(OverhangingBox, DISABLED_ABoxTurnedFarOverTheEdgeOfANearlySharpFloorBoxComesToRest)
+// face, so it comes to rest on the top bearing its weight, gaining no energy. Landing on the part held, whose middle
+// lies inwards of its centre, it tips out onto the top's rounding and rolls on it, as a flat face rolls on a curve
+// of the top's radius under its centre, R = 5.33 m, with the period 2 pi sqrt(I / (m g (R - h))) = 0.113 s (I about
+// the line of contact, its centre h = 5 cm over it), till its spin dies out. It held but rocked at 0.05 rad/s
+// through 0.3 s, every 0.07 s alike: the part held was clipped where the top stood at the depth of the face's centre,
+// a line that moved 93 um for each micrometre the centre sank, and the force stood on the corners of that part, each
+// at that depth. Its 0.3 s took 185 s, nearly all of it in the tracking of the pairs of the box's bottom edges with
+// the floor, which the patch replaces.
+TEST_F(OverhangingBox, ABoxTurnedFarOverTheEdgeOfANearlySharpFloorBoxComesToRest)
 {
-    const double x0 = 0.96, span = 0.3;
+    const double x0 = 0.96, span = 1.0;
     ASSERT_TRUE(RunOnFloorOf(0.02, BoxOverFloorEdge(x0, kLift, span, 1e-4, 10, 0, 0.3), {{x0, 0, 0.05 + kLift}}))
         << Last();
     ASSERT_NEAR(frames.times.back(), span, 1e-9);
     EXPECT_LT(LargestEnergySurplus(), 1e-6);
+    // The top's radius of curvature under its centre, z = c ((1 - x^100)^(1/100) - 1) across the rim there, and the
+    // rolling's period; the box's moment of inertia about its centre is the same about every horizontal line.
+    const auto top = [](double x) { return 0.1 * (std::pow(1 - std::pow(x, 100), 0.01) - 1); };
+    const double h = 1e-4, curvature = -(top(x0 + h) - 2 * top(x0) + top(x0 - h)) / (h * h);
+    const double radius = 1 / curvature, inertia = (0.16 + 0.01) / 12 + 0.05 * 0.05;
+    const double period = 2 * std::numbers::pi * std::sqrt(inertia / (kG * (radius - 0.05)));
+    EXPECT_NEAR(radius, 5.334, 1e-3);
+    EXPECT_NEAR(period, 0.1127, 1e-4);
+    // Rolling across the rim, about the floor's y axis: the mean time between its spin's turns from outwards to
+    // inwards over the first half second.
+    std::vector<double> turns;
+    for (std::size_t k = 1; k < frames.times.size() && frames.times[k] <= 0.5; ++k) {
+        const double a = frames.spins[k - 1][0].y, b = frames.spins[k][0].y;
+        if (a > 0 && b <= 0)
+            turns.push_back(frames.times[k - 1] + (frames.times[k] - frames.times[k - 1]) * a / (a - b));
+    }
+    ASSERT_GE(turns.size(), 3u);
+    EXPECT_NEAR((turns.back() - turns.front()) / static_cast<double>(turns.size() - 1), period, 0.1 * period);
     // Settled: still, on the top at its weight's depth, m g / k, give or take its lean.
     EXPECT_LT(length(frames.spins.back()[0]), 1e-7);
     EXPECT_LT(length(frames.velocities.back()[0]), 1e-7);
@@ -227,7 +256,7 @@ TEST_F(OverhangingBox, DISABLED_ABoxTurnedFarOverTheEdgeOfANearlySharpFloorBoxCo
 
 // Let go level 0.1 mm over the corner of the floor box of exponent 0.02, its centre on the floor's diagonal at
 // (x0, x0): the top holds the part of its bottom face over x, y < 1, the square from x0 - 0.2 to 1. With its centre
-// over that square (x0 = 0.85) it comes to rest on it at m g / k below the top, gaining no energy; with its centre
+// over that square (x0 = 0.85) it comes to rest on it near m g / k below the top, gaining no energy; with its centre
 // past the floor's corner (x0 = 1.03) nothing under it holds its weight's moment, and it tips off the corner about
 // the horizontal across the diagonal and falls. Over the square it rocked about the diagonal ever faster, 0.4 rad/s
 // at 0.3 s, sinking into the floor: the pairs of its corners over the top found their points on the floor's lines
@@ -249,7 +278,11 @@ TEST_F(OverhangingBox, ABoxOverTheCornerOfANearlySharpFloorBoxRestsOrTipsOffByWh
         const Vector3& spin = frames.spins.back()[0];
         if (c.rests) {
             EXPECT_LT(surplus, 1e-6);
-            EXPECT_NEAR(centre.z, 0.05 - kG / 1e5, 1e-5);
+            // Leaning out over the corner by as much as brings the force of the part held, each of its parts bearing
+            // in proportion to its depth below the top's rounded surface, under its centre at one contact's depth
+            // m g / k: its centre then lies 13.6 um deeper than m g / k (the integrals of the part held over the
+            // face, by the midpoint rule on 300 x 300 squares, solved for the depth and the lean).
+            EXPECT_NEAR(centre.z, 0.05 - kG / 1e5 - 1.358e-5, 2e-6);
             EXPECT_NEAR(centre.x, c.x0, 1e-6);
             EXPECT_NEAR(centre.y, c.x0, 1e-6);
             EXPECT_LT(length(spin), 1e-4);
