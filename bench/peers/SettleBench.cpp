@@ -22,7 +22,8 @@
 // the settling of the first ones).
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
-// force derivatives at most of its iterations, take most of a short run.
+// force derivatives at most of its iterations, take most of a short run. Then the time from the last frame to the
+// end of the run, which the time per step counts too: the run's closing work, the release of its solver included.
 // --repeat n runs every row n times and prints the run of the median time, with the fastest run's time per step:
 // on a shared machine the times of one run spread widely (a member of the team put aside for a time slice holds up
 // the whole loop), and the speed-up is told by the medians. All n runs of a row must give the same digest.
@@ -197,8 +198,9 @@ struct Result {
     int runs = 1;
     double fastestSeconds = NAN;
     bool digestsDiffer = false;
-    // Our engine: the wall time of each step (with --step-times).
+    // Our engine: the wall time of each step (with --step-times), and from the last frame to the end of the run.
     std::vector<double> stepSeconds;
+    double afterLastFrame = NAN;
 };
 
 bool teamProfile = false;
@@ -454,6 +456,8 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     }
     for (std::size_t k = 1; k < frames.frameTimes.size(); ++k)
         r.stepSeconds.push_back(std::chrono::duration<double>(frames.frameTimes[k] - frames.frameTimes[k - 1]).count());
+    if (!frames.frameTimes.empty())
+        r.afterLastFrame = std::chrono::duration<double>(end - frames.frameTimes.back()).count();
     r.worstForceError = frames.worstForceError;
     r.error = frames.error;
     r.stateDigest = frames.digest;
@@ -924,6 +928,8 @@ void PrintRow(const std::string& engine, int n, int threads, double step, const 
         std::printf("   step times (us):");
         for (const double t : r.stepSeconds)
             std::printf(" %.0f", 1e6 * t);
+        if (!std::isnan(r.afterLastFrame))
+            std::printf("; after the last frame %.0f", 1e6 * r.afterLastFrame);
         std::printf("\n");
     }
     PrintLoops(r);
