@@ -344,6 +344,10 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
     const std::vector<Case> cases = {
         {"chain of 60 joints of 5 rows", JointSystem::Chain(60, 5, false), 1, 0},
         {"chain of 100 joints of 3 rows", JointSystem::Chain(100, 3, false), 1, 0},
+        // Blocks of other sizes along a chain (each joint's rows start at the rows of the joint before it).
+        {"chain of 30 joints of 1 row", JointSystem::Chain(30, 1, false), 1, 0},
+        {"chain of 30 joints of 2 rows", JointSystem::Chain(30, 2, false), 1, 0},
+        {"chain of 30 joints of 4 rows", JointSystem::Chain(30, 4, false), 1, 0},
         {"chain of 40 joints of 5 rows closed to the ground", JointSystem::Chain(40, 5, true), 1, 0},
         // A tree has an order without fill too (leaves first), which the approximate minimum degree
         // ordering does not find; its factor is checked against the dense solve only.
