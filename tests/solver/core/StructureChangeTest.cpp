@@ -5,97 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-#include <string>
 
-#include "base/CalcSettings.h"
-#include "base/Rotation.h"
-#include "solver/atoms/AtomRigid.h"
-#include "solver/atoms/Part.h"
-#include "solver/core/CKernel.h"
-#include "solver/equations/VDCBase.h"
 #include "tests/solver/SolverRigs.h"
+#include "tests/solver/core/TwoBobChain.h"
 
 namespace {
 
-struct Bob : Part {
-    void FullName(std::string& out) const override { out = "bob"; }
-    void MassInertia(::MassInertia& out) const override
-    {
-        out.mass = 1.0;
-        out.Ixx = out.Iyy = out.Izz = 2e-3;
-    }
-};
+using two_bob_chain::Chain;
 
-struct GroundBody : Part {};
-
-// Two bobs, the first hung from the ground by joint 0, the second from the first by joint 1 (or falling
-// freely without it), both started off their joints.
-struct Chain {
-    CalcSettings settings;
-    GroundBody groundBody;
-    Bob bobs[2];
-    std::unique_ptr<AtomRigid> groundAtom, atoms[2];
-    rigs::BallConstraint joints[2];
-    rigs::UniformGravity gravity;
-    std::unique_ptr<CKernel> kernel = std::make_unique<CKernel>(settings);
-
-    void Attach(VDCBase& joint, int k, Part& part, const Vector3& point)
-    {
-        joint.Block(k).part = &part;
-        joint.Block(k).frameInPart.origin = point;
-        part.blocks.push_back(&joint.Block(k));
-    }
-
-    // Builds the structure with `jointCount` joints on new atoms (and, with remake, the joints' blocks made
-    // again) from the same start, and prepares the kernel for it.
-    bool Build(int jointCount, bool remake)
-    {
-        for (Part* part : {static_cast<Part*>(&groundBody), static_cast<Part*>(&bobs[0]), static_cast<Part*>(&bobs[1])})
-            part->blocks.clear();
-        for (rigs::BallConstraint& joint : joints)
-            if (remake) {
-                joint.Init(2, 3);
-                rigs::RequireAtEveryLevel(joint);
-            }
-        Attach(joints[0], 0, groundBody, {0, 0, 0});
-        Attach(joints[0], 1, bobs[0], {0, 0, 1.0});
-        Attach(joints[1], 0, bobs[0], {0.1, 0, -0.2});
-        Attach(joints[1], 1, bobs[1], {0, 0.05, 0.9});
-        groundAtom = std::make_unique<AtomRigid>();
-        groundAtom->ground = 1;
-        groundBody.atom = groundAtom.get();
-        groundAtom->AddPart(&groundBody);
-        // Each bob's centre where its joint puts it, then moved a little off.
-        Vector3 hinge{0, 0, 0};
-        for (int b = 0; b < 2; ++b) {
-            atoms[b] = std::make_unique<AtomRigid>();
-            bobs[b].atom = atoms[b].get();
-            atoms[b]->AddPart(&bobs[b]);
-            Matrix3 r;
-            axisRotationMatrix(1, 0.4 + 0.3 * b, r);
-            const Vector3 centre = hinge - r * joints[b].Block(1).frameInPart.origin;
-            bobs[b].Motion().globalFrame = {centre + Vector3{0.01, -0.005 * b, -0.02}, r};
-            bobs[b].Motion().angularVelocity = {0.1, 1.3 - b, 0};
-            bobs[b].Motion().velocity = {0.2, 0.05, -0.1 * b};
-            hinge = centre + r * joints[1].Block(0).frameInPart.origin;
+// The structure with `jointCount` joints (the second bob falling freely without its joint) on new atoms (and,
+// with remake, the joints' blocks made again) from the same start, and the kernel made ready for it.
+bool Build(Chain& chain, int jointCount, bool remake)
+{
+    chain.ClearBlocks();
+    for (rigs::BallConstraint& joint : chain.joints)
+        if (remake) {
+            joint.Init(2, 3);
+            rigs::RequireAtEveryLevel(joint);
         }
-        kernel->SetAtoms({atoms[0].get(), atoms[1].get()}, groundAtom.get());
-        kernel->SetParts({&bobs[0], &bobs[1]});
-        kernel->SetGravity(&gravity);
-        if (jointCount == 2)
-            kernel->SetEquations({&joints[0], &joints[1]});
-        else
-            kernel->SetEquations({&joints[0]});
-        return kernel->Init();
-    }
-
-    bool Solve()
-    {
-        std::int32_t positions = 0, velocities = 0;
-        return kernel->SolveState(positions, velocities);
-    }
-};
+    if (jointCount == 2)
+        return chain.Place({&chain.joints[0], &chain.joints[1]});
+    return chain.Place({&chain.joints[0]});
+}
 
 struct Change {
     int jointsBefore, jointsAfter;
@@ -108,11 +39,11 @@ TEST_P(StructureChangeTest, SolvesTheNewStructureAsAFreshKernel)
 {
     const Change& c = GetParam();
     Chain reused, fresh;
-    ASSERT_TRUE(reused.Build(c.jointsBefore, false));
+    ASSERT_TRUE(Build(reused, c.jointsBefore, false));
     ASSERT_TRUE(reused.Solve());
-    ASSERT_TRUE(reused.Build(c.jointsAfter, c.remakeBlocks));
+    ASSERT_TRUE(Build(reused, c.jointsAfter, c.remakeBlocks));
     ASSERT_TRUE(reused.Solve());
-    ASSERT_TRUE(fresh.Build(c.jointsAfter, c.remakeBlocks));
+    ASSERT_TRUE(Build(fresh, c.jointsAfter, c.remakeBlocks));
     ASSERT_TRUE(fresh.Solve());
 
     for (int b = 0; b < 2; ++b) {
