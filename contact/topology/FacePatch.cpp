@@ -1486,6 +1486,18 @@ bool BoxFacePatch::Holds(const Topology::ContactTopology* topology) const
     return false;
 }
 
+void BoxFacePatch::LetGoWhereApart(TopLevelTopologyPair& top)
+{
+    if (!engaged)
+        return;
+    // Measured only, as Apply's engaged patch would find it; Apply lists the corners once the pairs are evaluated.
+    bool overBox = false;
+    if (ApplyToCorners(top, false, overBox))
+        return;
+    engaged = false;
+    apartOverBox = overBox;
+}
+
 bool BoxFacePatch::Apply(TopLevelTopologyPair& top)
 {
     // The usual pairs decide when the face comes to touch the box (one found pressed in stays out until it has been

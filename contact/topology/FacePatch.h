@@ -319,6 +319,10 @@ public:
     // Whether the patch was in contact at the last Apply and the topology is its face, one of the face's edges or
     // one of its corners: the pairs it took the place of.
     bool Holds(const Topology::ContactTopology* topology) const;
+    // Before the children of `top` are evaluated: a patch in contact at the last Apply that no longer is at the
+    // present pose lets go now, so that the pairs it stood for are followed in this evaluation and carry the
+    // contact in it. Apply then finds it let go.
+    void LetGoWhereApart(TopLevelTopologyPair& top);
 
     std::size_t activeCorners = 0;
     std::vector<std::shared_ptr<PatchCornerPair>> corners;

@@ -228,8 +228,11 @@ bool BodyDiscreteElement::EvaluateTracked()
     // The pairs of a face that lay on the box at the last evaluation, and of its edges and corners, are not
     // followed while it lies there: its patch takes their place, and following the edges' pairs along the box's
     // rounded rim was nearly all of the time of a box resting over the rim. They go on from where they were once
-    // the patch lets go.
+    // the patch lets go; one that lets go at this pose does so before they are evaluated, so that they carry the
+    // contact in the evaluation it lets go in.
     ClearStepLists(*this);
+    for (const auto& patch : boxPatches)
+        patch->LetGoWhereApart(*this);
     for (const auto& child : children) {
         const auto* a = child->FirstTopology().get();
         const auto* b = child->SecondTopology().get();

@@ -95,3 +95,60 @@ TEST_F(KernelTrees, ABoxLandingOnAFloorBoxsRoundedEdgeTouchesAlongItsBackEdge)
     EXPECT_LE(firstIn, 2);
     EXPECT_NEAR(DistanceFromTop(back, top - 3e-3), -3e-3 / std::sqrt(1 + Slope(back) * Slope(back)), 1e-7);
 }
+
+// Slid level along the floor's top from x0 = 0.5 to 0.9 and back in steps of 2 cm, its back bottom edge 0.1 mm
+// into the top: while all of its bottom face lies over the floor (x0 <= 0.8) its face patch holds and the pair
+// touches as a pair made at that pose does (the pairs the patch stood for were not followed); once its front
+// corners pass the floor's side the patch lets go and the back edge's middle touches at its depth below the top,
+// in the very evaluation the patch lets go, with no corner of the patch left. The patch decided whether it held by
+// the last evaluation's pose, so that in the evaluation it let go in the pairs it stood for were not followed and
+// nothing touched.
+TEST_F(KernelTrees, ABoxSlidOffAFloorBoxsTopAndBackIsTouchedAtEveryPose)
+{
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = 0.5;
+    const auto floor = FloorBox();
+    auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
+    const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
+    ASSERT_TRUE(root);
+    for (int k = 0; k <= 40; ++k) {
+        const int at = k <= 20 ? k : 40 - k;
+        const double x0 = 0.5 + 0.02 * at, back = x0 - 0.2, z = Top(back) - 1e-4;
+        SCOPED_TRACE(testing::Message() << k << " " << x0);
+        if (k == 0)
+            LowerTo(*root, *box, Matrix3::identity(), {x0, 0, 0.05 + z});
+        else
+            PlaceAndEvaluate(*root, *box, Matrix3::identity(), {x0, 0, 0.05 + z});
+        const auto pairs = InContact(*root);
+        ASSERT_FALSE(pairs.empty());
+        if (x0 + 0.2 <= 1 + 1e-9) {
+            const auto freshFloor = FloorBox();
+            auto freshBox = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
+            const auto fresh = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(freshBox, freshFloor));
+            ASSERT_TRUE(fresh);
+            LowerTo(*fresh, *freshBox, Matrix3::identity(), {x0, 0, 0.05 + z});
+            const auto made = InContact(*fresh);
+            ASSERT_EQ(pairs.size(), made.size());
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                EXPECT_LT(pairs[i]->forceShare, 1.0);
+                EXPECT_NEAR(pairs[i]->distance, made[i]->distance, 1e-12);
+                EXPECT_NEAR(pairs[i]->forceShare, made[i]->forceShare, 1e-12);
+                EXPECT_NEAR(length(pairs[i]->firstPoint - made[i]->firstPoint), 0, 1e-12);
+            }
+            continue;
+        }
+        const double deepest = DistanceFromTop(back, z);
+        bool middle = false;
+        for (const auto* p : pairs) {
+            EXPECT_EQ(p->forceShare, 1.0);
+            const Vector3& onEdge =
+                std::abs(p->firstPoint.z - z) < std::abs(p->secondPoint.z - z) ? p->firstPoint : p->secondPoint;
+            EXPECT_NEAR(onEdge.x, back, 1e-9);
+            EXPECT_GE(p->distance, deepest - 1e-9);
+            if (std::abs(onEdge.y) < 1e-6 && std::abs(p->distance - deepest) < 1e-9)
+                middle = true;
+        }
+        EXPECT_TRUE(middle);
+    }
+    calcSettings().superellipsoid_parameter = saved;
+}
