@@ -4,9 +4,11 @@
 // let go 1 cm out: x = 0.5 + 0.01 cos 10t m) against that closed form; a mass set and a weld put on at the
 // first instant under every method; a falling ball welded to a hanging pendulum, and a spinning body welded
 // to one at rest.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/commands/dmsComCondChange.h"
@@ -439,6 +441,70 @@ TEST_F(BodyReformRun, AHingeSwitchedOnAgainCatchesTheLinkKeepingItsMomentAboutTh
         EXPECT_NEAR((I + m) * v[4] * v[4] / 2 + m * g * v[1], energy, 1e-8);
     }
     EXPECT_NEAR(frames.times.back(), 0.6, 1e-12);
+}
+
+// Two pendulums side by side, the model's first hinge deleted at 0.2 s and switched on again at 0.3 s: the second
+// link, on a hinge of its own at x = 2 m and coupled to the first by nothing, swings as it does in the same model
+// without the events, to rounding under an explicit method and within its error under an implicit one, which starts
+// again after each event with steps of its own. The first hinge's rows come before the second's: a walk of the
+// solution or of the right-hand sides kept from before a switch would hand the second hinge the first one's
+// multipliers.
+TEST_F(BodyReformRun, ALinkOnItsOwnHingeIsNotMovedByAnotherHingeSwitchedOffAndOn)
+{
+    const std::string second =
+        "body arm2 = body();\npoint pivot2 = point(2 [m], 0 [m], 0 [m]);\nbody base < (pivot2);\n"
+        "point centre2 = point(2.6 [m], 0 [m], -0.8 [m]);\n"
+        "node cm2 = node(centre2, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP bob2 = massNode(cm2, 2 [kg], inertia);\nbody arm2 < (centre2, cm2, bob2);\n"
+        "joint hinge2 = rotational(base, arm2, pivot2, axis);\n"
+        "vector ex = vector(1, 0, 0);\n"
+        "sensor cx = bodyDisplacement(base, pivot2, ex, arm2, centre2);\n"
+        "sensor w = rotVelocity(base, axis, arm2);\n";
+    const std::string events = "reform off = jointsDelete(list(hinge));\nreform on = jointsOn(list(hinge));\n"
+                               "event e1 = reformsBySensor(list(off), time, 0.2 [s]);\n"
+                               "event e2 = reformsBySensor(list(on), time, 0.3 [s]);\n";
+    for (const auto& [method, tolerance] : {std::pair<std::string, double>{"constRK4(0.6 [s], 0.01 [s])", 1e-12},
+                                            std::pair<std::string, double>{"constGear(0.6 [s], 0.001 [s], 4)", 1e-6}}) {
+        SCOPED_TRACE(method);
+        const auto text = [&](const std::string& extra) {
+            return testmodels::Pendulum()
+                .Swung(0.5)
+                .Extra(second + extra)
+                .Tail("command run = " + method + ";\n")
+                .Text();
+        };
+        frames = {};
+        ASSERT_TRUE(Run(text(""), {"cx", "w"})) << Messages();
+        std::vector<double> times;
+        std::vector<std::vector<double>> alone;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+            times.push_back(frames.times[i]);
+            alone.push_back(frames.values[i]);
+        }
+        ASSERT_GT(std::abs(alone.back()[1]), 0.5);
+        TearDown();
+        SetUp();
+        frames = {};
+        ASSERT_TRUE(Run(text(events), {"cx", "w"})) << Messages();
+        // Compared at the frames of the run without the events; the implicit method starts again after an event
+        // with steps of its own, and meets the other run's frames within its error.
+        std::size_t k = 0;
+        double largest = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            SCOPED_TRACE(frames.times[i]);
+            ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+            while (k < times.size() && times[k] < frames.times[i] - 1e-12)
+                ++k;
+            if (k == times.size() || std::abs(times[k] - frames.times[i]) > 1e-12)
+                continue;
+            largest = std::max(
+                {largest, std::abs(frames.values[i][0] - alone[k][0]), std::abs(frames.values[i][1] - alone[k][1])});
+        }
+        EXPECT_LT(largest, tolerance);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
