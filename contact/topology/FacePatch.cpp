@@ -1202,13 +1202,22 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
     // A face reaching past the box's rim rests on that rim as well, which its corners do not give: the usual pairs
     // stand there, but for a box whose section is a rectangle, a nearly sharp one: there the pairs' points on the box
     // lie on lines across its flat top (its parameters reach no other points there), none enters, and a box turned
-    // over its edge fell through. The face is clipped to that rectangle instead.
+    // over its edge fell through. The face is clipped to that rectangle instead. So is a face lying all over such a
+    // box once its top has begun to round over under one of the corners: measured from the flat top, that corner
+    // bore as deep as the others though the top under it lay far below the face, and the force's point jumped as
+    // it passed the rim.
     Vector3 o = onBox, b1 = a1, b2 = a2, n = outer;
-    if (!allOver) {
-        if (!ClipToSection(localCentre, nF, below, o, b1, b2, n, touching))
+    if (!allOver || RoundsUnderCorners(outer, touching)) {
+        if (ClipToSection(localCentre, nF, below, o, b1, b2, n, touching)) {
+            overBox = true;
+            return SpreadOverSection(top, engage, o, b1, b2, n, touching);
+        }
+        if (!allOver)
             return false;
-        overBox = true;
-        return SpreadOverSection(top, engage, o, b1, b2, n, touching);
+        o = onBox;
+        b1 = a1;
+        b2 = a2;
+        n = outer;
     }
     overBox = true;
     if (!engage) {
@@ -1250,6 +1259,33 @@ bool SurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std
 }
 
 }  // namespace
+
+bool BoxFacePatch::RoundsUnderCorners(const Vector3& outer, const std::vector<PatchCorner>& touching) const
+{
+    // Only a box nearly sharp enough for its section to be a rectangle (ClipToSection tells) bears by its rounding.
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    if (!(std::max(box.exponentU, box.exponentV) < 0.05))
+        return false;
+    double deepest = 0;
+    for (const PatchCorner& p : touching)
+        deepest = std::min(deepest, p.depth);
+    if (!(deepest < 0))
+        return false;
+    const CoordinateFrame& placement = box.Placement();
+    const Vector3 localOuter = Geometry::ToLocalDirection(placement, outer);
+    std::uint8_t k = 0;
+    for (std::uint8_t m = 1; m < 3; ++m)
+        if (std::abs(localOuter.element(m)) > std::abs(localOuter.element(k)))
+            k = m;
+    // A corner over which the top has fallen from its flat part by a thousandth of the deepest corner's depth.
+    for (const auto& corner : faceCorners) {
+        const Vector3 local = Geometry::ToLocalDirection(placement, corner->geometry->Position() - placement.origin);
+        double height = 0;
+        if (!SurfaceAlong(box, local, k, height) || box.semiAxes.element(k) - height > -1e-3 * deepest)
+            return true;
+    }
+    return false;
+}
 
 bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox,
                                  Vector3& a1, Vector3& a2, Vector3& outer, std::vector<PatchCorner>& touching)

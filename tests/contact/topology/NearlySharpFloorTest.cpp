@@ -220,3 +220,36 @@ TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStan
         }
     }
 }
+
+// Turned by 0.3 rad about the vertical, lowered level 50 um below the top and moved out along x in steps that carry
+// its outermost corner past the floor's side x = 1 (at x0 = 0.7498): at every pose its contact bears as a face each
+// of whose parts bears in proportion to its depth below the top's rounded surface, at that face's depth and point.
+// While all its corners lay over the top the corners bore at their depths below the top's flat plane, the corner
+// over the rounding as deep as the others though the top there lies millimetres below the face, and as that
+// corner passed the side the force's point jumped 4.7 mm inwards.
+TEST_F(KernelTrees, ABoxMovedOutOverTheEdgeOfANearlySharpBoxBearsAsItsFaceDoesAsItsCornerPassesTheSide)
+{
+    const double turn = 0.3, c = std::cos(turn), s = std::sin(turn), gap = -5e-5;
+    const Matrix3 axes{{c, -s, 0, s, c, 0, 0, 0, 1}};
+    for (const double x0 : {0.6, 0.7, 0.74, 0.749, 0.7497, 0.7499, 0.751, 0.76, 0.8}) {
+        SCOPED_TRACE(x0);
+        auto floor = SharpFloorBox();
+        auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
+        const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
+        ASSERT_TRUE(root);
+        for (int k = 0; k <= 10; ++k)
+            PlaceAndEvaluate(*root, *box, axes, {x0, 0, 0.05 + gap + 1e-4 * (10 - k) / 10.0});
+        const auto pairs = InContact(*root);
+        ASSERT_FALSE(pairs.empty());
+        double shares = 0;
+        for (const auto* p : pairs)
+            shares += p->forceShare;
+        EXPECT_NEAR(shares, 1, 1e-12);
+        const auto at = [&](double u, double v) { return std::pair{x0 + c * u - s * v, s * u + c * v}; };
+        const Resultant whole = BorneOverTheFace(gap, 1000, at);
+        const Resultant held = BorneByThePairs(pairs);
+        EXPECT_NEAR(held.depth, whole.depth, 2e-3 * -gap);
+        EXPECT_NEAR(held.x, whole.x, 5e-4);
+        EXPECT_NEAR(held.y, whole.y, 5e-4);
+    }
+}
