@@ -1207,7 +1207,7 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
     // bore as deep as the others though the top under it lay far below the face, and the force's point jumped as
     // it passed the rim.
     Vector3 o = onBox, b1 = a1, b2 = a2, n = outer;
-    if (!allOver || RoundsUnderCorners(outer, touching)) {
+    if (!allOver || RoundsUnderCorners(localCentre, outer, touching)) {
         if (ClipToSection(localCentre, nF, below, o, b1, b2, n, touching)) {
             overBox = true;
             return SpreadOverSection(top, engage, o, b1, b2, n, touching);
@@ -1260,11 +1260,17 @@ bool SurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std
 
 }  // namespace
 
-bool BoxFacePatch::RoundsUnderCorners(const Vector3& outer, const std::vector<PatchCorner>& touching) const
+bool BoxFacePatch::RoundsUnderCorners(const Vector3& localCentre, const Vector3& outer,
+                                      const std::vector<PatchCorner>& touching) const
 {
-    // Only a box nearly sharp enough for its section to be a rectangle (ClipToSection tells) bears by its rounding.
+    // Only a box nearly sharp enough for its section to be a rectangle (ClipToSection tells) bears by its rounding,
+    // and only a face whose centre lies in it, sunk into the top (the section is then taken at the centre's level).
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     if (!(std::max(box.exponentU, box.exponentV) < 0.05))
+        return false;
+    double f;
+    Vector3 g;
+    if (!Numerics::SuperEllipsoidImplicit(box, localCentre, f, g) || !(f < 1))
         return false;
     double deepest = 0;
     for (const PatchCorner& p : touching)

@@ -340,11 +340,13 @@ private:
     // face's sampling that the top holds, each below `below` under the top's own surface straight over it, in
     // heldDepths, heldPoints and heldWeights; false, and the usual pairs left to stand, where the section is
     // rounder, the face is turned from the top by more than the tilt or misses the section.
-    // For a face lying over a box nearly sharp enough for ClipToSection, whether the top under one of its corners
-    // has begun to round over towards the rim (fallen from the flat top by a thousandth of the deepest of the
-    // `touching` corners' depths): the face then bears by the top's rounding as one reaching past the rim does,
-    // so that its force does not jump as a corner passes the rim.
-    bool RoundsUnderCorners(const Vector3& outer, const std::vector<PatchCorner>& touching) const;
+    // For a face lying over a box nearly sharp enough for ClipToSection, its centre (`localCentre`, in the box's
+    // frame) inside the box, whether the top under one of its corners has begun to round over towards the rim
+    // (fallen from the flat top by a thousandth of the deepest of the `touching` corners' depths): the face then
+    // bears by the top's rounding as one reaching past the rim does, so that its force does not jump as a corner
+    // passes the rim.
+    bool RoundsUnderCorners(const Vector3& localCentre, const Vector3& outer,
+                            const std::vector<PatchCorner>& touching) const;
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
                        Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
     // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
