@@ -50,20 +50,7 @@ TEST_P(SelectionChangeTest, SolvesTheNewSelectionAsAFreshKernel)
     ASSERT_TRUE(Build(fresh, c.after));
     ASSERT_TRUE(fresh.Solve());
 
-    for (int b = 0; b < 2; ++b) {
-        const Atom& a = *reused.atoms[b];
-        const Atom& f = *fresh.atoms[b];
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(a.position.element(k), f.position.element(k)) << b << " " << k;
-            EXPECT_EQ(a.velocity.element(k), f.velocity.element(k)) << b << " " << k;
-            EXPECT_EQ(a.angularVelocity.element(k), f.angularVelocity.element(k)) << b << " " << k;
-            EXPECT_EQ(a.acceleration.element(k), f.acceleration.element(k)) << b << " " << k;
-            EXPECT_EQ(a.angularAcceleration.element(k), f.angularAcceleration.element(k)) << b << " " << k;
-        }
-    }
-    for (int j = 0; j < 2; ++j)
-        for (int e = 0; e < 3; ++e)
-            EXPECT_EQ(reused.joints[j].multipliers[e], fresh.joints[j].multipliers[e]) << j << " " << e;
+    two_bob_chain::ExpectSameState(reused, fresh, 2);
     // An equation out of the acceleration solve takes no multiplier; every other one holds the bobs up.
     const int out = static_cast<int>(c.after) - 1;
     for (int e = 0; e < 3; ++e) {
@@ -73,12 +60,7 @@ TEST_P(SelectionChangeTest, SolvesTheNewSelectionAsAFreshKernel)
             EXPECT_NE(reused.joints[1].multipliers[e], 0.0) << e;
     }
     // The joints hold: the position solve takes every equation.
-    for (int j = 0; j < 2; ++j) {
-        const VDCBase& joint = reused.joints[j];
-        const Vector3 gap = joint.Block(1).part->globalFrame().toGlobal(joint.Block(1).frameInPart.origin) -
-                            joint.Block(0).part->globalFrame().toGlobal(joint.Block(0).frameInPart.origin);
-        EXPECT_LT(length(gap), 1e-10) << j;
-    }
+    two_bob_chain::ExpectJointsHold(reused, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectionChangeTest,

@@ -46,27 +46,9 @@ TEST_P(StructureChangeTest, SolvesTheNewStructureAsAFreshKernel)
     ASSERT_TRUE(Build(fresh, c.jointsAfter, c.remakeBlocks));
     ASSERT_TRUE(fresh.Solve());
 
-    for (int b = 0; b < 2; ++b) {
-        const Atom& a = *reused.atoms[b];
-        const Atom& f = *fresh.atoms[b];
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(a.position.element(k), f.position.element(k)) << b << " " << k;
-            EXPECT_EQ(a.velocity.element(k), f.velocity.element(k)) << b << " " << k;
-            EXPECT_EQ(a.angularVelocity.element(k), f.angularVelocity.element(k)) << b << " " << k;
-            EXPECT_EQ(a.acceleration.element(k), f.acceleration.element(k)) << b << " " << k;
-            EXPECT_EQ(a.angularAcceleration.element(k), f.angularAcceleration.element(k)) << b << " " << k;
-        }
-    }
-    for (int j = 0; j < c.jointsAfter; ++j)
-        for (int e = 0; e < 3; ++e)
-            EXPECT_EQ(reused.joints[j].multipliers[e], fresh.joints[j].multipliers[e]) << j << " " << e;
+    two_bob_chain::ExpectSameState(reused, fresh, c.jointsAfter);
     // The joints hold: the structure solved is the new one.
-    for (int j = 0; j < c.jointsAfter; ++j) {
-        const VDCBase& joint = reused.joints[j];
-        const Vector3 gap = joint.Block(1).part->globalFrame().toGlobal(joint.Block(1).frameInPart.origin) -
-                            joint.Block(0).part->globalFrame().toGlobal(joint.Block(0).frameInPart.origin);
-        EXPECT_LT(length(gap), 1e-10) << j;
-    }
+    two_bob_chain::ExpectJointsHold(reused, c.jointsAfter);
     // Taken away, the second joint leaves the second bob falling freely.
     if (c.jointsAfter == 1) {
         EXPECT_NEAR(reused.atoms[1]->acceleration.z, -rigs::UniformGravity::g, 1e-12);

@@ -2,6 +2,8 @@
 // started off their joints: the structure the kernel's rebuild tests make again and again from the same start.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,5 +90,35 @@ struct Chain {
         return kernel.SolveState(positions, velocities);
     }
 };
+
+// The two chains' atoms in the same state and the first `joints` joints' multipliers the same, to the last bit.
+inline void ExpectSameState(const Chain& reused, const Chain& fresh, int joints)
+{
+    for (int b = 0; b < 2; ++b) {
+        const Atom& a = *reused.atoms[b];
+        const Atom& f = *fresh.atoms[b];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.position.element(k), f.position.element(k)) << b << " " << k;
+            EXPECT_EQ(a.velocity.element(k), f.velocity.element(k)) << b << " " << k;
+            EXPECT_EQ(a.angularVelocity.element(k), f.angularVelocity.element(k)) << b << " " << k;
+            EXPECT_EQ(a.acceleration.element(k), f.acceleration.element(k)) << b << " " << k;
+            EXPECT_EQ(a.angularAcceleration.element(k), f.angularAcceleration.element(k)) << b << " " << k;
+        }
+    }
+    for (int j = 0; j < joints; ++j)
+        for (int e = 0; e < 3; ++e)
+            EXPECT_EQ(reused.joints[j].multipliers[e], fresh.joints[j].multipliers[e]) << j << " " << e;
+}
+
+// The first `joints` joints hold: their two points meet.
+inline void ExpectJointsHold(const Chain& chain, int joints)
+{
+    for (int j = 0; j < joints; ++j) {
+        const VDCBase& joint = chain.joints[j];
+        const Vector3 gap = joint.Block(1).part->globalFrame().toGlobal(joint.Block(1).frameInPart.origin) -
+                            joint.Block(0).part->globalFrame().toGlobal(joint.Block(0).frameInPart.origin);
+        EXPECT_LT(length(gap), 1e-10) << j;
+    }
+}
 
 }  // namespace two_bob_chain
