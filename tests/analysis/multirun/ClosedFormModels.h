@@ -31,9 +31,9 @@ inline const char* const kHeldPendulum = "body base = body();\n"
                                          "sensor angle = hinge.gamma;\n"
                                          "sensor aside = bodyDisplacement(base, pivot, mx, arm, centre);\n";
 
-// An undamped slider along x on a spring k (rest length 0.5 m) released from x0: the body, joint, spring and sensor
-// x of its travel from the rest, after the caller's scalars mass, k and x0 and before its run command.
-inline const char* const kReleasedSliderBody =
+// An undamped slider along x on a spring k (rest length 0.5 m) released from x0: the bodies, the joint `slide` and
+// the spring, after the caller's scalars mass, k and x0.
+inline const char* const kSliderOnSpringBody =
     "body base = body();\n"
     "body slider = body();\n"
     "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
@@ -46,9 +46,12 @@ inline const char* const kReleasedSliderBody =
     "MIP m = massNode(cm, mass, inertia);\n"
     "body slider < (centre, cm, m);\n"
     "joint slide = translational(base, slider, centre, ex);\n"
-    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n"
-    "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
-    "set ground = base;\n";
+    "force K = springTrans(base, anchor, ex, slider, centre, k, s01 = 0.5 [m]);\n";
+
+// The same with the sensor x of its travel from the rest and the ground set, before the caller's run command.
+inline const std::string kReleasedSliderBody = std::string(kSliderOnSpringBody) +
+                                               "sensor x = bodyDisplacement(base, rest, ex, slider, centre);\n"
+                                               "set ground = base;\n";
 
 // The cells of the data rows of a result table (the row number first), in order.
 inline std::vector<std::vector<double>> Rows(const std::string& table)
