@@ -85,6 +85,21 @@ public:
     int profileKind = 0;  // 0 constant, 1 along x, 2 across y, 3 over x and y
     ValueSource profile;
     double maxDeviation = std::numeric_limits<double>::infinity();
+    // How many times the profile has been sampled into a geometry.
+    std::uint64_t sampledBuilds = 0;
+
+private:
+    // Everything the sampled geometry is made from, as bytes: the kind, the rectangle, Smax, the grid counts, the
+    // node and its frame, and the profile with every value it reads. Empty when the profile reads something whose
+    // inputs cannot be told this way: such a road is sampled at every verification.
+    std::string SamplingKey() const;
+
+    // What the geometry was last sampled from. A model names its road once for each tire on it, and each name
+    // verifies the road again: a verification whose inputs give the same key keeps the geometry as it is.
+    struct BuiltFrom {
+        const void* geometry = nullptr;
+        std::string key;
+    } built_;
 };
 
 class dmsSurfaceRoad : public dmsSimpleRoad, public Mekvora::Road::Road, public Mekvora::Semantic<dmsSurfaceRoad> {
