@@ -1,0 +1,118 @@
+// What the link-force sensors read of a contact element: a ball resting on a level plane under gravity is held up by
+// its weight, m g straight up on the ball and straight down on the ground, whichever element joins them and in
+// whichever order it names them; projected on a node's axes, turned or not, and reduced to a point off the contact,
+// its moment the lever of the contact point times that force.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "contact/elements/MultibodyElement.h"
+#include "model/variables/dmsSensor.h"
+#include "tests/contact/elements/PointFrames.h"
+
+namespace {
+
+using namespace contact_scenes;
+
+constexpr double kG = 9.80665;
+
+class ContactLoadSensors : public KernelContactRun {
+protected:
+    static void SetUpTestSuite()
+    {
+        KernelContactRun::SetUpTestSuite();
+        RegisterMultibodyElement();
+    }
+
+    // Reads the text into a fresh store and runs its command "run", reading the named sensors at every frame.
+    bool RunScene(const std::string& text, const std::vector<std::string>& names)
+    {
+        TearDown();
+        SetUp();
+        frames = SensorFrames{};
+        currentModelTime = 0;
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            EXPECT_NE(sensor, nullptr) << name;
+            if (!sensor)
+                return false;
+            frames.readings.sensors.push_back(sensor);
+        }
+        return RunRecorded(frames) && frames.frames > 0;
+    }
+
+    SensorFrames frames;
+};
+
+// A 1 kg ball of radius 0.05 let go 0.1 um above the level plane (Kelvin-Voigt k 1e5, restitution 0.5) rests after
+// a second at m g / k. Its contact pushes it up by m g at the contact point under its centre C: "projectionF" along
+// the vertical reads m g on the ball and -m g on the ground, "magnitudeF" m g; the "forces" array at a node in C
+// reads (0, 0, m g) and no moment; at a node in C turned by 90° about x (its y axis up) (0, m g, 0); at a node 1 m
+// along x from C, level with it, the moment (0, m g, 0) of the lever (-1, 0, -r); on the ground at its origin,
+// under the contact, (0, 0, -m g). The element's "Fn" reads m g and "delta" m g / k. The nodes belong to no body (a
+// node on a body stops "contactMB", which takes every object of its bodies): the sensors carry copies of them.
+TEST_F(ContactLoadSensors, ARestingBallIsHeldUpByItsWeight)
+{
+    const struct {
+        const char* name;
+        const char* element;
+        bool elementSensors;
+    } cases[] = {
+        {"sphere on plane", "force K = contactGG(S, P, T);\n", true},
+        {"plane under sphere", "force K = contactGG(P, S, T);\n", true},
+        {"point with a radius on plane", "body B < (C);\nforce K = contactPS2(C, P, T, RC = 0.05 [m]);\n", true},
+        {"every object of both bodies", "list both = list(G, B);\nforce K = contactMB(both, T);\n", false},
+    };
+    const double weight = kG;
+    const struct {
+        const char* sensor;
+        double value;
+    } expected[] = {
+        {"upB", weight},       {"upG", -weight},      {"sizeB", weight}, {"aboutC", 0},         {"atC.Fx", 0},
+        {"atC.Fy", 0},         {"atC.Fz", weight},    {"atC.F", weight}, {"atC.M", 0},          {"turned.Fx", 0},
+        {"turned.Fy", weight}, {"turned.Fz", 0},      {"offset.Mx", 0},  {"offset.My", weight}, {"offset.Mz", 0},
+        {"offset.M", weight},  {"onG.Fx", 0},         {"onG.Fy", 0},     {"onG.Fz", -weight},   {"onG.M", 0},
+        {"K.Fn", weight},      {"K.delta", kG / 1e5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (const auto& e : expected)
+            if (c.elementSensors || std::string(e.sensor).rfind("K.", 0) != 0)
+                names.push_back(e.sensor);
+        const std::string text =
+            kLevel +
+            "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "body B = body();\npoint C = point(0 [m], 0 [m], 0.0500001 [m]);\n"
+            "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n"
+            "node NC = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "node NT = node(C, 1.5707963267948966 [rad], 0 [rad], 0 [rad]);\n"
+            "point X = point(1 [m], 0 [m], 0.0500001 [m]);\nnode NX = node(X, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "body B < (S);\n"
+            "template N = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(N);\n" +
+            c.element + kDown +
+            "sensor upB = projectionF(K, B, up);\nsensor upG = projectionF(K, G, up);\n"
+            "sensor sizeB = magnitudeF(K, B);\nsensor aboutC = magnitudeM(K, B, C);\n"
+            "sensor_array atC = forces(K, B, NC);\nsensor_array turned = forces(K, B, NT);\n"
+            "sensor_array offset = forces(K, B, NX);\nsensor_array onG = forces(K, G, NO);\n"
+            "command run = constRK4(1 [s], 0.0001 [s], stepOut = 100);\n";
+        ASSERT_TRUE(RunScene(text, names)) << Last();
+        const std::vector<double>& last = frames.readings.values.back();
+        std::size_t i = 0;
+        for (const auto& e : expected) {
+            if (!c.elementSensors && std::string(e.sensor).rfind("K.", 0) == 0)
+                continue;
+            EXPECT_TRUE(frames.readings.valid.back()[i]) << e.sensor;
+            // The ball has come to rest to 1e-6 of its weight; the moments take the lever of 1 m or the radius.
+            EXPECT_NEAR(last[i], e.value, 1e-5 * weight) << e.sensor;
+            ++i;
+        }
+    }
+}
+
+}  // namespace

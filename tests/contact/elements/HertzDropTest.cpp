@@ -1,0 +1,106 @@
+// A ball meeting a level plane under the undamped Hertz law k δ^1.5, through every element that can join a ball and a
+// plane: the impact lasts as long as Hertz's closed form says, goes as deep as the ball's energy reaches and gives the
+// whole speed back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "contact/elements/MultibodyElement.h"
+#include "contact/elements/SweptPlaneElements.h"
+#include "tests/contact/elements/PointFrames.h"
+
+namespace {
+
+using namespace contact_scenes;
+using kernel_contact_run::Number;
+
+class HertzDrop : public KernelContactRun {
+protected:
+    static void SetUpTestSuite()
+    {
+        KernelContactRun::SetUpTestSuite();
+        RegisterSweptPlaneElements();
+        RegisterMultibodyElement();
+    }
+
+    // Reads the text into a fresh store, solves its conditions and runs its command "run", following the centre of
+    // the ball B.
+    bool RunScene(const std::string& text)
+    {
+        TearDown();
+        SetUp();
+        frames = PointFrames{};
+        currentModelTime = 0;
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
+        frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
+        frames.startPoints.push_back({0, 0, 0.0501});
+        return frames.bodies.back() && RunRecordedWithConditions(frames) && !frames.times.empty();
+    }
+
+    PointFrames frames;
+};
+
+// A ball of 1 kg and radius R = 0.05 m whose lowest point is 0.1 mm above the plane meets it at v, without gravity,
+// under k δ^1.5 with k = 1e7 N/m^1.5 (a contact modulus E* = 3 k / (4 sqrt R) = 3.3541e7 Pa). Its energy takes it
+// to δmax = (5 m v² / (4 k))^(2/5); the contact lasts 2.943275 δmax / v, which is Hertz's 2.868266 (m² / (R E*²
+// v))^(1/5) (2 ∫ dx / sqrt(1 − x^(5/2)) over 0..1 = 2 B(2/5, 1/2) / (5/2); and δmax with (15/16)^(2/5) in
+// E*): 5.858695e-3 s at 0.5 m/s, 5.100290e-3 s at 1 m/s, 4.440060e-3 s at 2 m/s. The ball leaves at v.
+TEST_F(HertzDrop, AnUndampedHertzImpactLastsHertzsTimeAndGivesTheSpeedBack)
+{
+    const struct {
+        const char* name;
+        const char* element;
+        double speed, duration;
+    } cases[] = {
+        {"sphere on plane", "body B < (S);\nforce K = contactGG(S, P, T);\n", 1.0, 5.100290e-3},
+        {"plane under sphere", "body B < (S);\nforce K = contactGG(P, S, T);\n", 1.0, 5.100290e-3},
+        {"sphere on plane, slower", "body B < (S);\nforce K = contactGG(S, P, T);\n", 0.5, 5.858695e-3},
+        {"sphere on plane, faster", "body B < (S);\nforce K = contactGG(S, P, T);\n", 2.0, 4.440060e-3},
+        {"point with a radius on plane", "body B < (S, C);\nforce K = contactPS2(C, P, T, RC = 0.05 [m]);\n", 1.0,
+         5.100290e-3},
+        {"point with a radius on a swept line",
+         "body B < (S, C);\npoint A1 = point(-2 [m], 0 [m], 0 [m]);\npoint A2 = point(2 [m], 0 [m], 0 [m]);\n"
+         "list AA = list(A1, A2);\nline L = polyLine(AA);\nvector ey = vector(0, 1, 0);\nbody G < (L, ey);\n"
+         "force K = contactPLplane(C, L, ey, T, RC = 0.05 [m]);\n",
+         1.0, 5.100290e-3},
+        {"every object of both bodies", "body B < (S);\nlist both = list(G, B);\nforce K = contactMB(both, T);\n", 1.0,
+         5.100290e-3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double deepest = std::pow(5 * c.speed * c.speed / (4 * 1e7), 0.4);
+        const std::string text =
+            kLevel + "body B = body();\npoint C = point(0 [m], 0 [m], 0.0501 [m]);\n" +
+            "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\n" +
+            "template N = extendedHertz1(0.001 [m], 316.22776601683796 [N], 1 [m/s], 0.001 [m], 0 [N]);\n"
+            "template T = contactParameters(N);\n" +
+            c.element + "vector down = vector(0, 0, -1);\ncondition v0 = transVelocity(G, down, B, C, " +
+            Number(c.speed) + " [m/s]);\ncommand run = constRK4(" + Number(1e-4 / c.speed + c.duration + 0.002) +
+            " [s], 0.000001 [s], stepOut = 1);\n";
+        ASSERT_TRUE(RunScene(text)) << Last();
+        double enter = -1, leave = -1, lowest = 1;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double z = frames.places[i][0].z;
+            lowest = std::min(lowest, z);
+            if (z < 0.05) {
+                if (enter < 0)
+                    enter = frames.times[i];
+                leave = frames.times[i];
+            }
+        }
+        // The frames are a microsecond apart.
+        EXPECT_NEAR(leave - enter, c.duration, 2e-6);
+        EXPECT_NEAR(0.05 - lowest, deepest, 1e-4 * deepest);
+        EXPECT_GT(frames.places.back()[0].z, 0.05);
+        EXPECT_NEAR(frames.velocities.back()[0].z, c.speed, 1e-6 * c.speed);
+        EXPECT_NEAR(frames.velocities.back()[0].x, 0, 1e-9);
+        EXPECT_NEAR(frames.velocities.back()[0].y, 0, 1e-9);
+    }
+}
+
+}  // namespace
