@@ -1,6 +1,7 @@
 // A ball meeting a level plane under the undamped Hertz law k δ^1.5, through every element that can join a ball and a
 // plane: the impact lasts as long as Hertz's closed form says, goes as deep as the ball's energy reaches and gives the
-// whole speed back.
+// whole speed back. With the exponents of the extended Hertz law that make it a linear spring and damper, the ball
+// comes back at the restitution of the damped oscillator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,47 @@ TEST_F(HertzDrop, AnUndampedHertzImpactLastsHertzsTimeAndGivesTheSpeedBack)
         EXPECT_NEAR(frames.velocities.back()[0].z, c.speed, 1e-6 * c.speed);
         EXPECT_NEAR(frames.velocities.back()[0].x, 0, 1e-9);
         EXPECT_NEAR(frames.velocities.back()[0].y, 0, 1e-9);
+    }
+}
+
+// The extended Hertz law with nU = 1 and nDP = 0 (nDV 1) is the Kelvin-Voigt law k δ + c δ'. A ball of 1 kg meeting
+// the plane at 0.25 m/s without gravity (k = 1e5 N/m): where the law may pull (sticking on), it parts when the depth
+// is back to 0, with the oscillator's exp(−σ π / ωd) of its speed, 0.5 for c = 2 L sqrt(k m / (L² + π²)), L = ln 2,
+// that is 136.264924 N s/m; where it may not, it parts as the force falls to 0, with 0.550283 of its speed for that
+// damping (at ωd t = π − atan(2 σ ωd / (ωd² − σ²)), e^(−σ t) (σ / ωd sin ωd t − cos ωd t)). The template that
+// derives the damping from a restitution of 0.5 at 1 m/s returns 0.5 where the law may not pull; where it may, its
+// impact (RK4 at π / 1000 of 1 / ω, stopped at the first step past the surface) ends a step late under the pull
+// and finds c = 136.1393 (an independent replay of it), whose restitution is 0.500335. Its tolerance is 1e-4; the
+// damper's force jumps at the touch (to c v0) and, sticking, at the parting (from c e v0) within a step of 1 µs,
+// which moves the speed by up to c h / m = 1.4e-4 of itself at each. The pair stays in contact up to a gap of
+// 1e-6 m: across it the damper held the ball back, by up to c 1e-6 m / m = 1.4e-4 m/s, 1.1e-3 of its speed.
+TEST_F(HertzDrop, ALinearExtendedHertzLawReturnsTheDampedOscillatorsRestitution)
+{
+    const struct {
+        const char* law;
+        double restitution;
+    } cases[] = {
+        {"extendedHertz1(0.001 [m], 100 [N], 1 [m/s], 0.001 [m], 136.26492365301957 [N], nU = 1, nDP = 0, "
+         "contactSticking = stickingOn:)",
+         0.5},
+        {"extendedHertz1(0.001 [m], 100 [N], 1 [m/s], 0.001 [m], 136.26492365301957 [N], nU = 1, nDP = 0)",
+         0.5502831696},
+        {"extendedHertz2(0.001 [m], 100 [N], 1 [kg], 0.5, nU = 1, nDP = 0, contactSticking = stickingOn:)", 0.500335},
+        {"extendedHertz2(0.001 [m], 100 [N], 1 [kg], 0.5, nU = 1, nDP = 0)", 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.law);
+        const std::string text =
+            kLevel +
+            "body B = body();\npoint C = point(0 [m], 0 [m], 0.0501 [m]);\n"
+            "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (S);\ntemplate N = " +
+            c.law +
+            ";\ntemplate T = contactParameters(N);\nforce K = contactGG(S, P, T);\n"
+            "vector down = vector(0, 0, -1);\ncondition v0 = transVelocity(G, down, B, C, 0.25 [m/s]);\n"
+            "command run = constRK4(0.02 [s], 0.000001 [s], stepOut = 100);\n";
+        ASSERT_TRUE(RunScene(text)) << Last();
+        EXPECT_GT(frames.places.back()[0].z, 0.05);
+        EXPECT_NEAR(frames.velocities.back()[0].z / 0.25, c.restitution, 3e-4);
     }
 }
 
