@@ -17,6 +17,8 @@ namespace {
 using namespace contact_scenes;
 using kernel_contact_run::Number;
 
+constexpr double kGravity = 9.80665;
+
 class HertzDrop : public KernelContactRun {
 protected:
     static void SetUpTestSuite()
@@ -27,8 +29,8 @@ protected:
     }
 
     // Reads the text into a fresh store, solves its conditions and runs its command "run", following the centre of
-    // the ball B.
-    bool RunScene(const std::string& text)
+    // the ball B, `height` over the plane.
+    bool RunScene(const std::string& text, double height = 0.0501)
     {
         TearDown();
         SetUp();
@@ -39,7 +41,7 @@ protected:
         if (errors != 0)
             return false;
         frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
-        frames.startPoints.push_back({0, 0, 0.0501});
+        frames.startPoints.push_back({0, 0, height});
         return frames.bodies.back() && RunRecordedWithConditions(frames) && !frames.times.empty();
     }
 
@@ -102,6 +104,38 @@ TEST_F(HertzDrop, AnUndampedHertzImpactLastsHertzsTimeAndGivesTheSpeedBack)
         EXPECT_NEAR(frames.velocities.back()[0].x, 0, 1e-9);
         EXPECT_NEAR(frames.velocities.back()[0].y, 0, 1e-9);
     }
+}
+
+// A ball of 1 kg and radius 0.05 m dropped from 0.1 m above the level plane under gravity, undamped Hertz law
+// k δ^1.5 (k 1e7 N/m^1.5): it meets the plane at sqrt(2 g h) = 1.400475 m/s, and every bounce returns it to 0.1 m:
+// in free flight m g z + m v² / 2 stays what it was at the release, for RK4 at 1e-5 s keeps the energy of the
+// impacts to its own accuracy. A bounce every 2 sqrt(2 h / g) = 0.2857 s and its contact: eight in 2.2 s.
+TEST_F(HertzDrop, ABallDroppedOnAnUndampedHertzPlaneBouncesBackToItsHeight)
+{
+    const std::string text =
+        kLevel + "body B = body();\npoint C = point(0 [m], 0 [m], 0.15 [m]);\n" +
+        "solid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (S);\n" +
+        "template N = extendedHertz1(0.001 [m], 316.22776601683796 [N], 1 [m/s], 0.001 [m], 0 [N]);\n"
+        "template T = contactParameters(N);\nforce K = contactGG(S, P, T);\n" +
+        kDown + "command run = constRK4(2.2 [s], 0.00001 [s], stepOut = 10);\n";
+    ASSERT_TRUE(RunScene(text, 0.15)) << Last();
+    const double start = kGravity * 0.15;
+    double worst = 0;
+    int bounces = 0;
+    bool touching = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double z = frames.places[i][0].z;
+        const Vector3 v = frames.velocities[i][0];
+        if (z < 0.05) {
+            bounces += touching ? 0 : 1;
+            touching = true;
+            continue;
+        }
+        touching = false;
+        worst = std::max(worst, std::abs(kGravity * z + 0.5 * dot(v, v) - start));
+    }
+    EXPECT_EQ(bounces, 8);
+    EXPECT_LT(worst, 1e-6 * start);
 }
 
 // The extended Hertz law with nU = 1 and nDP = 0 (nDV 1) is the Kelvin-Voigt law k δ + c δ'. A ball of 1 kg meeting
