@@ -73,6 +73,11 @@ TEST_F(HertzDrop, AnUndampedHertzImpactLastsHertzsTimeAndGivesTheSpeedBack)
          1.0, 5.100290e-3},
         {"every object of both bodies", "body B < (S);\nlist both = list(G, B);\nforce K = contactMB(both, T);\n", 1.0,
          5.100290e-3},
+        // Made 1 m below and moved up, so that the kernel's sphere face carries the contact.
+        {"kernel sphere on plane",
+         "point C0 = point(0 [m], 0 [m], -0.9499 [m]);\nsolid S0 = sphere(C0, 0.05 [m], mass = 1 [kg]);\n"
+         "solid SK = move(S0, up, 1 [m]);\nbody B < (SK);\nforce K = contactGG(SK, P, T);\n",
+         1.0, 5.100290e-3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
