@@ -9,6 +9,7 @@
 
 #include "base/Unit.h"
 #include "contact/elements/MultibodyElement.h"
+#include "contact/elements/SweptPlaneElements.h"
 #include "model/variables/dmsSensor.h"
 #include "tests/contact/elements/PointFrames.h"
 
@@ -23,6 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         KernelContactRun::SetUpTestSuite();
+        RegisterSweptPlaneElements();
         RegisterMultibodyElement();
     }
 
@@ -69,6 +71,11 @@ TEST_F(ContactLoadSensors, ARestingBallIsHeldUpByItsWeight)
         {"sphere on plane", "force K = contactGG(S, P, T);\n", true},
         {"plane under sphere", "force K = contactGG(P, S, T);\n", true},
         {"point with a radius on plane", "body B < (C);\nforce K = contactPS2(C, P, T, RC = 0.05 [m]);\n", true},
+        {"point with a radius on a swept line",
+         "body B < (C);\npoint A1 = point(-2 [m], 0 [m], 0 [m]);\npoint A2 = point(2 [m], 0 [m], 0 [m]);\n"
+         "list AA = list(A1, A2);\nline L = polyLine(AA);\nvector ey = vector(0, 1, 0);\nbody G < (L, ey);\n"
+         "force K = contactPLplane(C, L, ey, T, RC = 0.05 [m]);\n",
+         true},
         {"every object of both bodies", "list both = list(G, B);\nforce K = contactMB(both, T);\n", false},
     };
     const double weight = kG;
