@@ -664,6 +664,12 @@ typename ForceCalculator<I, J>::LawResult ForceCalculator<I, J>::EvaluateLaws(Or
     record.contact.distance = std::min(pair.distance, 0.0);
     if (!record.normalLaw.Evaluate())
         return LawResult::Failed;
+    // Nor is it pulled together or pushed apart by the viscous part of a law that does not vanish at zero depth
+    // (Kelvin-Voigt, or nDP = 0): across that gap a ball leaving a sticking Kelvin-Voigt plane was held back by
+    // c δ' for the band's width and came off slower than the damped oscillator lets it go. No normal force, no
+    // friction.
+    if (pair.distance > 0.0)
+        record.output.normalForce = Vector3{};
     if (!record.frictionLaw.Evaluate())
         return LawResult::Failed;
     if (pair.forceShare != 1.0) {
