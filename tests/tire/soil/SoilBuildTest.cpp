@@ -69,8 +69,8 @@ std::string FourWheelsText(const std::string& soil)
     for (int i = 0; i < 4; ++i) {
         const std::string k = std::to_string(i);
         char centre[120];
-        std::snprintf(centre, sizeof centre, "point c%d = point(%.17g [m], %.17g [m], 0.305 [m]);\n", i,
-                      corners[i][0], corners[i][1]);
+        std::snprintf(centre, sizeof centre, "point c%d = point(%.17g [m], %.17g [m], 0.305 [m]);\n", i, corners[i][0],
+                      corners[i][1]);
         text += "body wheel" + k + " = body();\n" + centre + "node n" + k + " = node(c" + k +
                 ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + k + " = massNode(n" + k + ", 100 [kg], disc);\nbody wheel" +
                 k + " < (c" + k + ", n" + k + ", m" + k + ");\njoint s" + k + " = translational(base, wheel" + k +
