@@ -40,4 +40,19 @@ void Soil::ResetPoints()
     }
 }
 
+void Soil::RenewPoints()
+{
+    if (!geometry || geometry->asBuilt)
+        return;
+    for (const auto& point : geometry->points) {
+        const Vector3 at = point->initialPosition;
+        *point = Geometry::SoilSurfacePoint{};
+        point->initialPosition = at;
+        point->position = at;
+    }
+    for (const auto& element : geometry->elements)
+        *element = Geometry::SoilSurfaceElement(element->pointA, element->pointB, element->pointC);
+    geometry->asBuilt = true;
+}
+
 }  // namespace Mekvora::Soil

@@ -28,6 +28,9 @@ public:
 
     // Puts every point back to its undisturbed state and clears every triangle's mark.
     void ResetPoints();
+    // Puts every point and triangle back as the build made them (all that a run, a binding or a restored frame
+    // wrote on them cleared, pressed marks included), unless they still are.
+    void RenewPoints();
 
     std::shared_ptr<Geometry::SoilGeometry> geometry;
     SoilTables tables;

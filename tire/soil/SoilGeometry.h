@@ -46,6 +46,9 @@ public:
 
     const CoordinateFrame* frame;  // not owned: the soil's base node frame
     double gridStep;               // wanted point spacing, m
+    // True while every point and triangle stands as the build made it: cleared by whatever hands the points to a
+    // run (fixation, binding, a restored frame, a release).
+    bool asBuilt = true;
 };
 
 template <class G>

@@ -775,6 +775,7 @@ void BindPoints(const SoilModel& model, double slipSinkageFactor, double bearing
     const Soil* soil = model.AsSoil();
     if (!soil || !soil->geometry)
         return;
+    soil->geometry->asBuilt = false;
     for (const Geometry::PointPtr& p : soil->geometry->points) {
         p->frictionCoefficient = soil->frictionCoefficient;
         p->staticFrictionFactor = soil->staticFrictionFactor;

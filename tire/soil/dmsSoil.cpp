@@ -177,8 +177,57 @@ bool dmsSimpleSoil::GuardedBuild(const std::function<bool()>& build)
     }
 }
 
+std::string dmsSimpleSoil::RectangleKey(char kind, const dmsNode* node) const
+{
+    if (!node)
+        return {};
+    const auto* rectangle = dynamic_cast<const Mekvora::Soil::MekvoraSoil*>(this);
+    if (!rectangle)
+        return {};
+    std::string key;
+    key.reserve(64);
+    key += kind;
+    groundobjects::PutKey(key, rectangle->length);
+    groundobjects::PutKey(key, rectangle->width);
+    groundobjects::PutKey(key, gridStep);
+    groundobjects::PutKey(key, DrawingStep());
+    groundobjects::PutKey(key, node);
+    groundobjects::PutKey(key, &node->m_LSK_in_SKP);
+    return key;
+}
+
+bool dmsSimpleSoil::KeepBuilt(const std::string& key)
+{
+    Mekvora::Soil::Soil& soil = Computational();
+    if (key.empty() || !soil.geometry || !visualization || key != built_.key ||
+        built_.geometry.lock() != soil.geometry || built_.drawing.lock() != visualization)
+        return false;
+    // A new build would give fresh points, and a drawing placed where the node stands now.
+    soil.RenewPoints();
+    PublishDrawingHeights();
+    visualization->UpdateWorldPositions();
+    return true;
+}
+
+void dmsSimpleSoil::RememberBuilt(std::string key)
+{
+    ++geometryBuilds;
+    if (key.empty()) {
+        built_ = {};
+        return;
+    }
+    built_ = {Computational().geometry, visualization, std::move(key)};
+}
+
+void dmsSimpleSoil::MarkPointsChanged()
+{
+    if (const auto& geometry = Computational().geometry)
+        geometry->asBuilt = false;
+}
+
 bool dmsSimpleSoil::Fixation()
 {
+    MarkPointsChanged();
     // A run starts on the undeformed soil, also when the results window has shown a frame of the last run since
     // its release and left the soil as it stood then.
     Computational().ResetPoints();
@@ -191,6 +240,7 @@ bool dmsSimpleSoil::Fixation()
 
 void dmsSimpleSoil::ReleaseFixation()
 {
+    MarkPointsChanged();
     Computational().ResetPoints();
     PublishDrawingHeights();
 }
@@ -232,6 +282,7 @@ void dmsSimpleSoil::SaveState(std::vector<std::uint8_t>& buffer) const
 
 void dmsSimpleSoil::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
 {
+    MarkPointsChanged();
     const auto& geometry = Computational().geometry;
     const std::size_t pointCount = geometry ? geometry->points.size() : 0;
     // The whole record is checked before any point changes, so a frame that does not belong to this
@@ -313,25 +364,32 @@ bool dmsPlaneSoil::VerifyAndBuild()
         return false;
     if (!node->BringUpToDate())
         return false;
-    const CoordinateFrame* frame = &node->m_LSK_in_SKP;
-    auto built = std::make_shared<sg::PlaneSoil>(frame, gridStep, length, width);
-    if (!built->Build()) {
-        logErrorArg(42, 2, FullDottedName(this));
-        return false;
-    }
-    if (!CheckQuality())
-        return false;
-    auto drawing =
-        std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
-    if (!drawing->Build(built->elements, built->points)) {
-        logErrorArg(42, 2, FullDottedName(this));
-        return false;
+    std::string key = RectangleKey('P', node);
+    if (KeepBuilt(key)) {
+        if (!CheckQuality())
+            return false;
+    } else {
+        const CoordinateFrame* frame = &node->m_LSK_in_SKP;
+        auto built = std::make_shared<sg::PlaneSoil>(frame, gridStep, length, width);
+        if (!built->Build()) {
+            logErrorArg(42, 2, FullDottedName(this));
+            return false;
+        }
+        if (!CheckQuality())
+            return false;
+        auto drawing =
+            std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
+        if (!drawing->Build(built->elements, built->points)) {
+            logErrorArg(42, 2, FullDottedName(this));
+            return false;
+        }
+        geometry = std::move(built);
+        visualization = std::move(drawing);
+        RememberBuilt(std::move(key));
+        PublishDrawingHeights();
     }
     geometryReady = true;
     CollectBody();
-    geometry = std::move(built);
-    visualization = std::move(drawing);
-    PublishDrawingHeights();
     RefreshSoilDrawing();
     return true;
 }
@@ -391,30 +449,51 @@ bool dmsMicroProfileSoil::VerifyAndBuild()
         return false;
     if (!node->BringUpToDate())
         return false;
-    const CoordinateFrame* frame = &node->m_LSK_in_SKP;
-    auto built = std::make_shared<sg::MicroProfileSoil>(frame, gridStep, length, width, make_base_function());
-    const bool ok = built->Build();
-    built->profile = nullptr;  // it refers to this object: used only while building
-    if (!ok) {
-        logErrorArg(42, 2, FullDottedName(this));
-        return false;
-    }
-    if (!CheckQuality())
-        return false;
-    auto drawing =
-        std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
-    drawing->baseHeight = built->minHeight;
-    if (!drawing->Build(built->elements, built->points)) {
-        logErrorArg(42, 2, FullDottedName(this));
-        return false;
+    std::string key = SamplingKey(node);
+    if (KeepBuilt(key)) {
+        if (!CheckQuality())
+            return false;
+    } else {
+        const CoordinateFrame* frame = &node->m_LSK_in_SKP;
+        auto built = std::make_shared<sg::MicroProfileSoil>(frame, gridStep, length, width, make_base_function());
+        const bool ok = built->Build();
+        built->profile = nullptr;  // it refers to this object: used only while building
+        if (!ok) {
+            logErrorArg(42, 2, FullDottedName(this));
+            return false;
+        }
+        if (!CheckQuality())
+            return false;
+        auto drawing =
+            std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
+        drawing->baseHeight = built->minHeight;
+        if (!drawing->Build(built->elements, built->points)) {
+            logErrorArg(42, 2, FullDottedName(this));
+            return false;
+        }
+        geometry = std::move(built);
+        visualization = std::move(drawing);
+        RememberBuilt(std::move(key));
+        PublishDrawingHeights();
     }
     geometryReady = true;
     CollectBody();
-    geometry = std::move(built);
-    visualization = std::move(drawing);
-    PublishDrawingHeights();
     RefreshSoilDrawing();
     return true;
+}
+
+std::string dmsMicroProfileSoil::SamplingKey(const dmsNode* node) const
+{
+    dmsPassport* provider = profile.Object();
+    if (!provider || profile.Kind() == typecode::SENSOR)
+        return {};
+    std::string key = RectangleKey('M', node);
+    if (key.empty())
+        return {};
+    groundobjects::PutKey(key, profile.Kind());
+    if (!groundobjects::PutProfileInputKey(key, provider))
+        return {};
+    return key;
 }
 
 bool dmsMicroProfileSoil::Fixation() { return CopyTemplate() && dmsSimpleSoil::Fixation(); }

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "mechanics/soil/SoilInteraction.h"
@@ -73,8 +74,21 @@ public:
     bool geometryReady = false;
     double gridStep = 0.02;  // "step", m
     double quality = 0.5;    // "quality"
+    // How many times a geometry has been built for this soil.
+    std::uint64_t geometryBuilds = 0;
 
 protected:
+    // The inputs of a rectangular soil's geometry and drawing as bytes: the kind, the rectangle, the step, the
+    // drawing step and the base node with its frame (the grid lies in that frame and follows it).
+    std::string RectangleKey(char kind, const dmsNode* node) const;
+    // True when the geometry and drawing in place were built from this key (never for an empty one): their points
+    // are put back as a new build would make them, their heights published and the drawing placed, so that
+    // nothing need be built.
+    bool KeepBuilt(const std::string& key);
+    // The geometry and drawing in place were just built from the key.
+    void RememberBuilt(std::string key);
+    // The points are handed to a run or take a frame's values: they stand as built no longer.
+    void MarkPointsChanged();
     // The template of the slot as soil mechanical properties; (42,5) when it is another template.
     bool BindTemplate(int slot);
     // Copies the template's tables, constants and strength into the computational part.
@@ -90,6 +104,15 @@ protected:
     // The check and build, with an allocation failure in them refused as the soil's, naming it.
     bool GuardedBuild(const std::function<bool()>& build);
     double DrawingStep() const { return gridStep * ((1.0 - quality) * 10.0 + quality); }
+
+private:
+    // What the geometry and drawing were last built from. A model names its soil once for each force element on
+    // it, and each name verifies the soil again: a verification whose inputs give the same key keeps them.
+    struct BuiltFrom {
+        std::weak_ptr<const void> geometry;
+        std::weak_ptr<const void> drawing;
+        std::string key;
+    } built_;
 };
 
 class dmsPlaneSoil : public dmsSimpleSoil, public Mekvora::Soil::MekvoraSoil, public Mekvora::Semantic<dmsPlaneSoil> {
@@ -121,6 +144,10 @@ public:
 
 private:
     bool VerifyAndBuild();
+    // The rectangle's key with the profile and every value it reads; empty when the profile reads something
+    // whose inputs cannot be told this way (a sensor, a table, another kind of function): such a soil is built at
+    // every verification.
+    std::string SamplingKey(const dmsNode* node) const;
 };
 
 class dmsSurfaceSoil : public dmsSimpleSoil, public Mekvora::Soil::Soil, public Mekvora::Semantic<dmsSurfaceSoil> {
