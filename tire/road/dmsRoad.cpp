@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -14,7 +13,6 @@
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
-#include "model/expressions/vdTreeExpr.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/functions/dmsTableFunctions.h"
 #include "model/language/dmsSymbolTF.h"
@@ -73,101 +71,6 @@ bool ProfileTableHoldsNumbers(dmsPassport* given)
         return true;
     ReportParseError(nullptr, *at, false);
     return false;
-}
-
-// The bytes of a number or code, appended to a key.
-template <class T>
-void Put(std::string& key, const T& value)
-{
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void PutUnit(std::string& key, const Unit& unit)
-{
-    Put(key, unit.factor);
-    for (const std::int32_t exponent : unit.exponents)
-        Put(key, exponent);
-}
-
-// The parse tree node by node, each with its operation, its index and its count of children (a missing child as
-// an operation no node has). False for a tree that refers to the shared parts of derivative trees.
-bool PutTree(std::string& key, const vdTreeExpr* root)
-{
-    std::vector<const vdTreeExpr*> stack{root};
-    while (!stack.empty()) {
-        const vdTreeExpr* node = stack.back();
-        stack.pop_back();
-        if (!node) {
-            Put(key, std::int32_t{-1});
-            continue;
-        }
-        if (node->op == kSharedTreeNode)
-            return false;
-        Put(key, node->op);
-        Put(key, node->index);
-        Put(key, std::int32_t{node->ChildCount()});
-        for (int k = node->ChildCount() - 1; k >= 0; --k)
-            stack.push_back(node->Child(k));
-    }
-    return true;
-}
-
-// Appends what a value the profile reads gives it: for a number, an expression or a scalar defined by either (the
-// values that stay through a run), the value it answers now and its unit; for a function of an expression, its
-// text, its tree, its units and each of its operands in the same way. False for anything else (a sensor, a
-// table, another kind of function, an object through a reference): the key cannot tell that it is unchanged.
-bool PutProfileInput(std::string& key, dmsPassport* object, int depth)
-{
-    if (!object || depth > 64)
-        return false;
-    const std::type_info& type = typeid(*object);
-    if (type == typeid(dmsValue) || type == typeid(dmsExpression) || type == typeid(dmsScalar)) {
-        if (type == typeid(dmsScalar)) {
-            dmsPassport* definition = object->GetParam(0);
-            if (!definition || definition == object ||
-                (typeid(*definition) != typeid(dmsValue) && typeid(*definition) != typeid(dmsExpression)))
-                return false;
-            if (definition->UpdateLevel() > 0)
-                return false;
-        }
-        auto* variable = dynamic_cast<dmsBaseVariable*>(object);
-        if (!variable || object->UpdateLevel() > 0)
-            return false;
-        double value = 0.0;
-        const bool valid = variable->CurrentValue(value);
-        key += valid ? 'v' : 'n';
-        Put(key, valid ? value : 0.0);
-        PutUnit(key, variable->VariableUnit());
-        return true;
-    }
-    if (type != typeid(dmsFuncExpression))
-        return false;
-    auto* function = static_cast<dmsFuncExpression*>(object);
-    const vdExpression& expression = function->expression;
-    if (!expression.root || expression.UpdateLevel() > 0)
-        return false;
-    key += 'f';
-    Put(key, expression.text.size());
-    key += expression.text;
-    if (!PutTree(key, expression.root.get()))
-        return false;
-    PutUnit(key, function->ValueUnit());
-    Put(key, function->ArgumentCount());
-    for (const Unit& unit : function->ArgumentUnits())
-        PutUnit(key, unit);
-    const dmsList* operands = expression.ArgumentList();
-    const int count = operands ? operands->SlotCount() : 0;
-    Put(key, count);
-    for (int k = 0; k < count; ++k) {
-        dmsPassport* operand = operands->GetParam(k);
-        if (!operand) {
-            key += '0';
-            continue;
-        }
-        if (operand == object || !PutProfileInput(key, operand, depth + 1))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -362,22 +265,22 @@ std::string dmsMicroProfileRoad::SamplingKey() const
     if (!node || !provider || profile.Kind() == typecode::SENSOR)
         return {};
     std::string key;
-    Put(key, profileKind);
-    Put(key, length);
-    Put(key, width);
-    Put(key, maxDeviation);
-    Put(key, gridNodesX);
-    Put(key, gridNodesY);
-    Put(key, rg::kProfileStep);
-    Put(key, node);
+    groundobjects::PutKey(key, profileKind);
+    groundobjects::PutKey(key, length);
+    groundobjects::PutKey(key, width);
+    groundobjects::PutKey(key, maxDeviation);
+    groundobjects::PutKey(key, gridNodesX);
+    groundobjects::PutKey(key, gridNodesY);
+    groundobjects::PutKey(key, rg::kProfileStep);
+    groundobjects::PutKey(key, node);
     const CoordinateFrame& frame = node->m_LSK_in_SKP;
-    Put(key, frame.origin.x);
-    Put(key, frame.origin.y);
-    Put(key, frame.origin.z);
+    groundobjects::PutKey(key, frame.origin.x);
+    groundobjects::PutKey(key, frame.origin.y);
+    groundobjects::PutKey(key, frame.origin.z);
     for (const double entry : frame.axes.m)
-        Put(key, entry);
-    Put(key, profile.Kind());
-    if (!PutProfileInput(key, provider, 0))
+        groundobjects::PutKey(key, entry);
+    groundobjects::PutKey(key, profile.Kind());
+    if (!groundobjects::PutProfileInputKey(key, provider, 0))
         return {};
     return key;
 }
