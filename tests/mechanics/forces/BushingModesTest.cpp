@@ -1,0 +1,173 @@
+// A rigid block held to the ground by a bushing at a node away from its centre of mass: its six natural
+// frequencies and damping ratios are those of a rigid body on six springs and dampers at one point. The
+// expected values come from the linear model worked here with Eigen, not from the program: the node's small
+// displacement δp = u − r̃ θ (u and θ the centre's displacement and turn, r the node's place from the centre),
+// so K = Tᵀ K_t T + diag(0, K_r) and C = Tᵀ C_t T + diag(0, C_r) with T = [I, −r̃], and M = diag(m, m, m, J).
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kSlopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};   // N/m, N m/rad
+constexpr double kDamping[6] = {4, 6, 8, 0.02, 0.03, 0.05};  // N s/m, N m s/rad
+constexpr double kMass = 2.0;                                // kg
+constexpr double kInertia[3] = {0.02, 0.03, 0.05};           // kg m², principal along the global axes
+
+// The bushing file of six linear curves and of the damping above (or none).
+std::string BushingFile(const mekvora::test::TempDir& folder, bool damped)
+{
+    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
+    const char* units[6] = {"N s/m", "N s/m", "N s/m", "N m s/rad", "N m s/rad", "N m s/rad"};
+    std::string curves, attributes;
+    for (int i = 0; i < 6; ++i) {
+        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
+        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-kSlopes[i]) + "\n0 0\n1 " +
+                                           std::to_string(kSlopes[i]) + "\n");
+        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
+        attributes += " " + std::string(names[i]) + "_damping=\"" + std::to_string(damped ? kDamping[i] : 0.0) + " [" +
+                      units[i] + "]\"";
+    }
+    const std::string sbl = (folder / (damped ? "damped.sbl" : "plain.sbl")).string();
+    mekvora::test::writeFile(sbl, "<SilentBlock" + attributes + ">\n" + curves + "</SilentBlock>\n");
+    return sbl;
+}
+
+Eigen::Matrix3d Skew(const Eigen::Vector3d& r)
+{
+    Eigen::Matrix3d s;
+    s << 0, -r.z(), r.y(), r.z(), 0, -r.x(), -r.y(), r.x(), 0;
+    return s;
+}
+
+// The block's generalised stiffness and damping about its centre, the bushing's node at r from it.
+void RigidBodyOnBushing(const Eigen::Vector3d& r, bool damped, Eigen::MatrixXd& m, Eigen::MatrixXd& k,
+                        Eigen::MatrixXd& c)
+{
+    Eigen::MatrixXd t = Eigen::MatrixXd::Zero(3, 6);
+    t.leftCols(3) = Eigen::Matrix3d::Identity();
+    t.rightCols(3) = -Skew(r);
+    Eigen::Matrix3d kt = Eigen::Vector3d(kSlopes[0], kSlopes[1], kSlopes[2]).asDiagonal();
+    Eigen::Matrix3d ct = Eigen::Vector3d(kDamping[0], kDamping[1], kDamping[2]).asDiagonal();
+    k = t.transpose() * kt * t;
+    c = t.transpose() * ct * t;
+    m = Eigen::MatrixXd::Zero(6, 6);
+    for (int i = 0; i < 3; ++i) {
+        k(3 + i, 3 + i) += kSlopes[3 + i];
+        c(3 + i, 3 + i) += kDamping[3 + i];
+        m(i, i) = kMass;
+        m(3 + i, 3 + i) = kInertia[i];
+    }
+    if (!damped)
+        c.setZero();
+}
+
+// Undamped frequency |λ|/2π and damping ratio −Re λ/|λ| of each mode of M ẍ + C ẋ + K x = 0 (one of each
+// conjugate pair), by ascending frequency.
+std::vector<std::pair<double, double>> ExpectedModes(const Eigen::MatrixXd& m, const Eigen::MatrixXd& k,
+                                                     const Eigen::MatrixXd& c)
+{
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(12, 12);
+    const Eigen::MatrixXd minv = m.inverse();
+    a.topRightCorner(6, 6) = Eigen::MatrixXd::Identity(6, 6);
+    a.bottomLeftCorner(6, 6) = -minv * k;
+    a.bottomRightCorner(6, 6) = -minv * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(a);
+    std::vector<std::pair<double, double>> out;
+    for (Eigen::Index i = 0; i < 12; ++i) {
+        const std::complex<double> l = solver.eigenvalues()(i);
+        if (l.imag() > 0)
+            out.emplace_back(std::abs(l) / (2 * std::numbers::pi), -l.real() / std::abs(l));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class BushingModes : public sensorrun::SensorRunTest {
+protected:
+    // The block with its centre at `centre` on the bushing at the origin, and its normal modes, by ascending
+    // undamped frequency: (frequency, relative damping).
+    std::vector<std::pair<double, double>> Modes(const std::string& centre, const std::string& sbl)
+    {
+        const std::string text = "body base = body();\n"
+                                 "body block = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (O, N);\n"
+                                 "point C = point(" +
+                                 centre +
+                                 ");\n"
+                                 "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(" +
+                                 std::to_string(kInertia[0]) + " [kg m2], " + std::to_string(kInertia[1]) +
+                                 " [kg m2], " + std::to_string(kInertia[2]) +
+                                 " [kg m2]);\n"
+                                 "MIP m = massNode(cm, " +
+                                 std::to_string(kMass) +
+                                 " [kg], inertia);\n"
+                                 "body block < (C, cm, m);\n"
+                                 "force B = silentBlock(base, N, block, \"" +
+                                 sbl +
+                                 "\");\n"
+                                 "set ground = base;\n"
+                                 "command modes = normalModes(freqDamping = yesDamping:);\n";
+        std::vector<std::pair<double, double>> found;
+        EXPECT_EQ(Read(text), 0) << Messages();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        if (modes == nullptr || !store->FixModel()) {
+            ADD_FAILURE() << Messages();
+            return found;
+        }
+        EXPECT_TRUE(modes->Execute()) << Messages();
+        for (std::size_t i = 0; i < modes->undampedFrequencies.size() && i < modes->relativeDamping.size(); ++i)
+            found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
+        std::sort(found.begin(), found.end());
+        store->ReleaseModel();
+        return found;
+    }
+
+    mekvora::test::TempDir folder;
+};
+
+}  // namespace
+
+// At the centre the six directions part: √(k_i/m) and √(k_r/J_i), each damped at c / (2 √(k m)). Away from
+// it, along one axis and along all three, the translations and turns couple, undamped and damped (the
+// damping then is not proportional to the stiffness, each mode has its own ratio).
+TEST_F(BushingModes, ABlockOnABushingVibratesAsARigidBodyOnSixSpringsAtItsNode)
+{
+    struct Case {
+        const char* centre;
+        Eigen::Vector3d at;
+    } cases[] = {
+        {"0 [m], 0 [m], 0 [m]", {0, 0, 0}},
+        {"0 [m], 0 [m], 0.1 [m]", {0, 0, 0.1}},
+        {"0.1 [m], -0.05 [m], 0.2 [m]", {0.1, -0.05, 0.2}},
+    };
+    for (bool damped : {false, true}) {
+        const std::string sbl = BushingFile(folder, damped);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.centre) + (damped ? ", damped" : ""));
+            Eigen::MatrixXd m, k, cm;
+            RigidBodyOnBushing(-c.at, damped, m, k, cm);
+            const auto expected = ExpectedModes(m, k, cm);
+            ASSERT_EQ(expected.size(), 6u);
+            const auto found = Modes(c.centre, sbl);
+            ASSERT_EQ(found.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_NEAR(found[i].first / expected[i].first, 1.0, 1e-6) << i;
+                EXPECT_NEAR(found[i].second, expected[i].second, 1e-6) << i;
+            }
+            Fresh();
+        }
+    }
+}
