@@ -49,21 +49,24 @@ Eigen::Matrix3d Skew(const Eigen::Vector3d& r)
     return s;
 }
 
-// The block's generalised stiffness and damping about its centre, the bushing's node at r from it.
-void RigidBodyOnBushing(const Eigen::Vector3d& r, bool damped, Eigen::MatrixXd& m, Eigen::MatrixXd& k,
+// The block's generalised stiffness and damping about its centre, the bushing's node at r from it, its axes
+// turned by `turn` about z: the curves act along and about the node's axes, K_t = A diag(k) Aᵀ globally.
+void RigidBodyOnBushing(const Eigen::Vector3d& r, double turn, bool damped, Eigen::MatrixXd& m, Eigen::MatrixXd& k,
                         Eigen::MatrixXd& c)
 {
+    const Eigen::Matrix3d a = Eigen::AngleAxisd(turn, Eigen::Vector3d::UnitZ()).toRotationMatrix();
     Eigen::MatrixXd t = Eigen::MatrixXd::Zero(3, 6);
     t.leftCols(3) = Eigen::Matrix3d::Identity();
     t.rightCols(3) = -Skew(r);
-    Eigen::Matrix3d kt = Eigen::Vector3d(kSlopes[0], kSlopes[1], kSlopes[2]).asDiagonal();
-    Eigen::Matrix3d ct = Eigen::Vector3d(kDamping[0], kDamping[1], kDamping[2]).asDiagonal();
+    const Eigen::Matrix3d kt = a * Eigen::Vector3d(kSlopes[0], kSlopes[1], kSlopes[2]).asDiagonal() * a.transpose();
+    const Eigen::Matrix3d ct = a * Eigen::Vector3d(kDamping[0], kDamping[1], kDamping[2]).asDiagonal() * a.transpose();
     k = t.transpose() * kt * t;
     c = t.transpose() * ct * t;
+    k.bottomRightCorner(3, 3) += a * Eigen::Vector3d(kSlopes[3], kSlopes[4], kSlopes[5]).asDiagonal() * a.transpose();
+    c.bottomRightCorner(3, 3) +=
+        a * Eigen::Vector3d(kDamping[3], kDamping[4], kDamping[5]).asDiagonal() * a.transpose();
     m = Eigen::MatrixXd::Zero(6, 6);
     for (int i = 0; i < 3; ++i) {
-        k(3 + i, 3 + i) += kSlopes[3 + i];
-        c(3 + i, 3 + i) += kDamping[3 + i];
         m(i, i) = kMass;
         m(3 + i, 3 + i) = kInertia[i];
     }
@@ -94,14 +97,18 @@ std::vector<std::pair<double, double>> ExpectedModes(const Eigen::MatrixXd& m, c
 
 class BushingModes : public sensorrun::SensorRunTest {
 protected:
-    // The block with its centre at `centre` on the bushing at the origin, and its normal modes, by ascending
+    // The block with its centre at `centre` on the bushing at the origin (its node turned by `turn` about z), and
+    // its normal modes, by ascending
     // undamped frequency: (frequency, relative damping).
-    std::vector<std::pair<double, double>> Modes(const std::string& centre, const std::string& sbl)
+    std::vector<std::pair<double, double>> Modes(const std::string& centre, const std::string& turn,
+                                                 const std::string& sbl)
     {
         const std::string text = "body base = body();\n"
                                  "body block = body();\n"
                                  "point O = point(0 [m], 0 [m], 0 [m]);\n"
-                                 "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "node N = node(O, 0 [rad], 0 [rad], " +
+                                 turn +
+                                 ");\n"
                                  "body base < (O, N);\n"
                                  "point C = point(" +
                                  centre +
@@ -142,26 +149,31 @@ protected:
 
 // At the centre the six directions part: √(k_i/m) and √(k_r/J_i), each damped at c / (2 √(k m)). Away from
 // it, along one axis and along all three, the translations and turns couple, undamped and damped (the
-// damping then is not proportional to the stiffness, each mode has its own ratio).
+// damping then is not proportional to the stiffness, each mode has its own ratio); with the node turned by 30°
+// about z its curves act along its own axes.
 TEST_F(BushingModes, ABlockOnABushingVibratesAsARigidBodyOnSixSpringsAtItsNode)
 {
     struct Case {
         const char* centre;
         Eigen::Vector3d at;
+        const char* turn;
+        double angle;
     } cases[] = {
-        {"0 [m], 0 [m], 0 [m]", {0, 0, 0}},
-        {"0 [m], 0 [m], 0.1 [m]", {0, 0, 0.1}},
-        {"0.1 [m], -0.05 [m], 0.2 [m]", {0.1, -0.05, 0.2}},
+        {"0 [m], 0 [m], 0 [m]", {0, 0, 0}, "0 [rad]", 0},
+        {"0 [m], 0 [m], 0.1 [m]", {0, 0, 0.1}, "0 [rad]", 0},
+        {"0.1 [m], -0.05 [m], 0.2 [m]", {0.1, -0.05, 0.2}, "0 [rad]", 0},
+        {"0 [m], 0 [m], 0 [m]", {0, 0, 0}, "30 [deg]", std::numbers::pi / 6},
+        {"0.1 [m], -0.05 [m], 0.2 [m]", {0.1, -0.05, 0.2}, "30 [deg]", std::numbers::pi / 6},
     };
     for (bool damped : {false, true}) {
         const std::string sbl = BushingFile(folder, damped);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.centre) + (damped ? ", damped" : ""));
+            SCOPED_TRACE(std::string(c.centre) + ", " + c.turn + (damped ? ", damped" : ""));
             Eigen::MatrixXd m, k, cm;
-            RigidBodyOnBushing(-c.at, damped, m, k, cm);
+            RigidBodyOnBushing(-c.at, c.angle, damped, m, k, cm);
             const auto expected = ExpectedModes(m, k, cm);
             ASSERT_EQ(expected.size(), 6u);
-            const auto found = Modes(c.centre, sbl);
+            const auto found = Modes(c.centre, c.turn, sbl);
             ASSERT_EQ(found.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 EXPECT_NEAR(found[i].first / expected[i].first, 1.0, 1e-6) << i;
