@@ -101,7 +101,7 @@ protected:
     // its normal modes, by ascending
     // undamped frequency: (frequency, relative damping).
     std::vector<std::pair<double, double>> Modes(const std::string& centre, const std::string& turn,
-                                                 const std::string& sbl)
+                                                 const std::string& sbl, bool blockFirst = false)
     {
         const std::string text = "body base = body();\n"
                                  "body block = body();\n"
@@ -122,8 +122,8 @@ protected:
                                  std::to_string(kMass) +
                                  " [kg], inertia);\n"
                                  "body block < (C, cm, m);\n"
-                                 "force B = silentBlock(base, N, block, \"" +
-                                 sbl +
+                                 "force B = silentBlock(" +
+                                 std::string(blockFirst ? "block, N, base" : "base, N, block") + ", \"" + sbl +
                                  "\");\n"
                                  "set ground = base;\n"
                                  "command modes = normalModes(freqDamping = yesDamping:);\n";
@@ -173,13 +173,17 @@ TEST_F(BushingModes, ABlockOnABushingVibratesAsARigidBodyOnSixSpringsAtItsNode)
             RigidBodyOnBushing(-c.at, c.angle, damped, m, k, cm);
             const auto expected = ExpectedModes(m, k, cm);
             ASSERT_EQ(expected.size(), 6u);
-            const auto found = Modes(c.centre, c.turn, sbl);
-            ASSERT_EQ(found.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_NEAR(found[i].first / expected[i].first, 1.0, 1e-6) << i;
-                EXPECT_NEAR(found[i].second, expected[i].second, 1e-6) << i;
+            // The block may be the bushing's first body or its second: the pair's law is the same.
+            for (bool blockFirst : {false, true}) {
+                SCOPED_TRACE(blockFirst ? "the block first" : "the ground first");
+                const auto found = Modes(c.centre, c.turn, sbl, blockFirst);
+                ASSERT_EQ(found.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_NEAR(found[i].first / expected[i].first, 1.0, 1e-6) << i;
+                    EXPECT_NEAR(found[i].second, expected[i].second, 1e-6) << i;
+                }
+                Fresh();
             }
-            Fresh();
         }
     }
 }
