@@ -1,7 +1,7 @@
-// Force elements from the ground straight to the cantilever's tip node, each acting through the node's motion
-// in the modes: its deflection w_k along z and its turn −ψ_k about y. A translational element of stiffness k and
-// damping c along z adds k w wᵀ and c w wᵀ to the welded beam's modal Ω² and 0, a rotary one about y κ ψ ψᵀ and
-// c_r ψ ψᵀ (M = I, the modes being of unit modal mass). The damped modes are then the eigenvalues λ of the
+// Force elements from the ground straight to the cantilever's tip node, and a moment element on it, each acting through
+// the node's motion in the modes: its deflection w_k along z and its turn −ψ_k about y. A translational element of
+// stiffness k and damping c along z adds k w wᵀ and c w wᵀ to the welded beam's modal Ω² and 0, a rotary one about y κ
+// ψ ψᵀ and c_r ψ ψᵀ (M = I, the modes being of unit modal mass). The damped modes are then the eigenvalues λ of the
 // first-order form of the reduced system: undamped frequency |λ|/2π, ratio −Re λ/|λ|.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 namespace {
 
 using namespace cantilever_modes;
+// The beam's length, not the length dimension that base/Unit.h names kLength as well.
+using cantilever_modes::kLength;
 
 // The undamped frequencies (Hz) and damping ratios of M = I, K, C, by ascending frequency.
 std::vector<std::pair<double, double>> DampedModes(const Eigen::MatrixXd& k, const Eigen::MatrixXd& c)
@@ -147,5 +149,44 @@ TEST_F(CantileverModesTest, ElementsAtTheTipNodeActThroughItsModalDeflectionAndT
         EXPECT_NEAR(CrossingFrequency(crossings) / (f1 * std::sqrt(1 - zeta1 * zeta1)), 1.0, 5e-4);
         const double decay = std::log(peaks.back() / peaks.front()) / (peakTimes.back() - peakTimes.front());
         EXPECT_NEAR(decay / (-zeta1 * kTwoPi * f1), 1.0, 3e-3);
+    }
+}
+
+// A moment of 0.5 N·m about y on the tip node, from a moment element whose axis stays along y or turns with the
+// node: the node turns by −ψ about y, so the modes take Q_k = −ψ_k M and the tip rests at Σ w_k Q_k / ω_k², within
+// the four modes' truncation the beam's −M L² / 2EI, and turns by Σ ψ_k Q_k / ω_k² about −y, M L / EI (the slope
+// closes on it slowly, the modes' tip slopes growing with their order: 90 % with four). A turning
+// axis differs from a fixed one by the second order alone at rest.
+TEST_F(CantileverModesTest, AMomentElementAtTheTipBendsTheBeamAsItsClosedForm)
+{
+    const FeBeam& beam = Clamped();
+    const double moment = 0.5;
+    double deflection = 0, slope = 0;
+    for (int c = 0; c < kModes; ++c) {
+        const double q = -beam.psi(kElements, c) * moment / (beam.omega(c) * beam.omega(c));
+        deflection += beam.w(kElements, c) * q;
+        slope += beam.psi(kElements, c) * q;
+    }
+    EXPECT_NEAR(deflection / (-moment * kLength * kLength / (2 * kEI)), 1.0, 0.01);
+    EXPECT_NEAR(slope / (-moment * kLength / kEI), 1.0, 0.1);
+    for (const char* fixing : {"lock:", "unlock:"}) {
+        SCOPED_TRACE(fixing);
+        NextCase();
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
+                             std::string(kWelded) +
+                                 "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ey = vector(0, 1, 0);\n"
+                                 "sensor m = 0.5 [N m];\n"
+                                 "force M = moment(B.ID_21, tip, ey, m, list(), fixing = " +
+                                 fixing + ");\n"))
+            << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(SolveStatics());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        const double goal = kModes * 1e-4 / (beam.omega(0) * beam.omega(0));
+        EXPECT_NEAR(tip->globalFrame().origin.z, deflection, goal + 1e-6 * std::abs(deflection));
+        // The node's x axis tilts down by the slope: its z component is −sin of the turn about y.
+        EXPECT_NEAR(tip->globalFrame().axes.column(0).z, slope, 10 * goal + 1e-6 * std::abs(slope));
+        store->ReleaseModel();
     }
 }
