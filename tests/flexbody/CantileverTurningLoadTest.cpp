@@ -2,8 +2,9 @@
 // at its root and turned at Ω = 2 rad/s by a motion, carries 1 N down along global z at its tip from a load file.
 // Its modes bend it along its own z, which the turn γ carries round: the force's share along the body's z is
 // −cos γ, so the modes take Q_k = −w_k cos γ and, every mode damped at ζ = 0.5, settle into the harmonic
-// response q_k = −w_k Re(e^(iγ) / (ω_k² − Ω² + 2iζω_kΩ)). A force taken in the body's axes, or in the design
-// pose's, would hold the beam bent at −w_k / ω_k² instead.
+// response q_k = −w_k Re(e^(iγ) / (ω_k² − Ω² + 2iζω_kΩ)). So does a force element whose direction stays along
+// global z (fixing = unlock:); one whose direction turns with the tip node (lock:) holds the beam bent at
+// −w_k / ω_k², as a force taken in the body's axes would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,33 +25,42 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
     const FeBeam& beam = Clamped();
     const double zeta = 0.5, spin = 2, ramp = 0.05;
     mekvora::test::writeFile(dir / "tip.txt", "<LoadFB Nodal>\n21 0 0 -1\n</LoadFB>\n");
-    const std::string lines = "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
-                              "function turn(t[s]) = 2 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
-                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
-                              "load L = loadFB2(B, \"" +
-                              (dir / "tip.txt").string() +
-                              "\");\n"
-                              "command run = constRK4(3 [s], 0.0005 [s]);\n";
-    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
-    std::vector<double> q1;
-    BodyFrames frames;
-    ASSERT_TRUE(RunAtTip(frames, [&] {
-        q1.push_back(body->q.count() == kModes ? body->q[0] : std::nan(""));
-        return 0.0;
-    }));
-    ASSERT_NEAR(frames.times.back(), 3.0, 1e-9);
+    const std::string loadFile = "load L = loadFB2(B, \"" + (dir / "tip.txt").string() + "\");\n";
+    const std::string element = "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                "sensor load = 1 [N];\nforce F = force(B.ID_21, tip, down, load, list(), fixing = ";
+    struct Case {
+        std::string load;
+        bool turning;
+    } cases[] = {{loadFile, true}, {element + "unlock:);\n", true}, {element + "lock:);\n", false}};
     const double w = beam.omega(0), w1 = beam.w(kElements, 0);
     const std::complex<double> response = 1.0 / std::complex<double>(w * w - spin * spin, 2 * zeta * w * spin);
     const double amplitude = std::abs(w1 * response);
-    std::size_t checked = 0;
-    for (std::size_t i = 0; i < frames.times.size(); ++i) {
-        const double t = frames.times[i];
-        if (t < 0.5)
-            continue;
-        const double gamma = spin * (t - ramp * (1 - std::exp(-t / ramp)));
-        const double expected = -w1 * (std::exp(std::complex<double>(0, gamma)) * response).real();
-        EXPECT_NEAR(q1[i], expected, 1e-3 * amplitude) << t;
-        ++checked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        NextCase();
+        const std::string lines = "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+                                  "function turn(t[s]) = 2 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                                  "motion drive = ideal2(turn, hinge.gamma, time);\n" +
+                                  c.load + "command run = constRK4(2.5 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+        std::vector<double> q1;
+        BodyFrames frames;
+        ASSERT_TRUE(RunAtTip(frames, [&] {
+            q1.push_back(body->q.count() == kModes ? body->q[0] : std::nan(""));
+            return 0.0;
+        }));
+        ASSERT_NEAR(frames.times.back(), 2.5, 1e-9);
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t < 0.5)
+                continue;
+            const double gamma = spin * (t - ramp * (1 - std::exp(-t / ramp)));
+            const double expected =
+                c.turning ? -w1 * (std::exp(std::complex<double>(0, gamma)) * response).real() : -w1 / (w * w);
+            ASSERT_NEAR(q1[i], expected, 1e-3 * amplitude) << t;
+            ++checked;
+        }
+        EXPECT_GT(checked, 1000u);
     }
-    EXPECT_GT(checked, 1000u);
 }
