@@ -4,7 +4,9 @@
 // −cos γ, so the modes take Q_k = −w_k cos γ and, every mode damped at ζ = 0.5, settle into the harmonic
 // response q_k = −w_k Re(e^(iγ) / (ω_k² − Ω² + 2iζω_kΩ)). So does a force element whose direction stays along
 // global z (fixing = unlock:); one whose direction turns with the tip node (lock:) holds the beam bent at
-// −w_k / ω_k², as a force taken in the body's axes would.
+// −w_k / ω_k², as a force taken in the body's axes would; its tip then runs round a circle of the radius of
+// that bend δ = −Σ w_k² / ω_k² at Ω, and the tip's mesh sensor reads (L, −δ sin γ, δ cos γ) and the velocity
+// Ω (0, −δ cos γ, −δ sin γ) in global axes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +19,8 @@
 namespace {
 
 using namespace cantilever_modes;
+// The beam's length, not the length dimension that base/Unit.h names kLength as well.
+using cantilever_modes::kLength;
 
 }  // namespace
 
@@ -35,18 +39,25 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
     const double w = beam.omega(0), w1 = beam.w(kElements, 0);
     const std::complex<double> response = 1.0 / std::complex<double>(w * w - spin * spin, 2 * zeta * w * spin);
     const double amplitude = std::abs(w1 * response);
+    double bend = 0;
+    for (int k = 0; k < kModes; ++k)
+        bend -= beam.w(kElements, k) * beam.w(kElements, k) / (beam.omega(k) * beam.omega(k));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load);
         NextCase();
-        const std::string lines = "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
-                                  "function turn(t[s]) = 2 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
-                                  "motion drive = ideal2(turn, hinge.gamma, time);\n" +
-                                  c.load + "command run = constRK4(2.5 [s], 0.001 [s]);\n";
+        const std::string lines =
+            "vector ax = vector(1, 0, 0);\njoint hinge = rotational(G, B.ID_1, P0, ax);\n"
+            "function turn(t[s]) = 2 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+            "motion drive = ideal2(turn, hinge.gamma, time);\n" +
+            c.load + "sensor_array tipMesh = sensorFLEX(B, 21);\ncommand run = constRK4(2.5 [s], 0.001 [s]);\n";
         ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
         std::vector<double> q1;
+        std::vector<Vector3> tipAt, tipVelocity;
         BodyFrames frames;
         ASSERT_TRUE(RunAtTip(frames, [&] {
             q1.push_back(body->q.count() == kModes ? body->q[0] : std::nan(""));
+            tipAt.push_back({Output("tipMesh", "posX"), Output("tipMesh", "posY"), Output("tipMesh", "posZ")});
+            tipVelocity.push_back({Output("tipMesh", "velX"), Output("tipMesh", "velY"), Output("tipMesh", "velZ")});
             return 0.0;
         }));
         ASSERT_NEAR(frames.times.back(), 2.5, 1e-9);
@@ -59,6 +70,12 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
             const double expected =
                 c.turning ? -w1 * (std::exp(std::complex<double>(0, gamma)) * response).real() : -w1 / (w * w);
             ASSERT_NEAR(q1[i], expected, 1e-3 * amplitude) << t;
+            if (!c.turning) {
+                const Vector3 at{kLength, -bend * std::sin(gamma), bend * std::cos(gamma)};
+                const Vector3 velocity{0, -spin * bend * std::cos(gamma), -spin * bend * std::sin(gamma)};
+                ASSERT_LT(length(tipAt[i] - at), 1e-3 * std::abs(bend)) << t;
+                ASSERT_LT(length(tipVelocity[i] - velocity), 1e-3 * spin * std::abs(bend)) << t;
+            }
             ++checked;
         }
         EXPECT_GT(checked, 1000u);
