@@ -6,9 +6,10 @@
 // global z (fixing = unlock:); one whose direction turns with the tip node (lock:) holds the beam bent at
 // −w_k / ω_k², as a force taken in the body's axes would; its tip then runs round a circle of the radius of
 // that bend δ = −Σ w_k² / ω_k² at Ω, and the tip's mesh sensor reads (L, −δ sin γ, δ cos γ) and the velocity
-// Ω (0, −δ cos γ, −δ sin γ) in global axes.
+// Ω (0, −δ cos γ, −δ sin γ) in global axes, and the centripetal acceleration −Ω² (0, −δ sin γ, δ cos γ).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -52,16 +53,19 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
             c.load + "sensor_array tipMesh = sensorFLEX(B, 21);\ncommand run = constRK4(2.5 [s], 0.001 [s]);\n";
         ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
         std::vector<double> q1;
-        std::vector<Vector3> tipAt, tipVelocity;
+        std::vector<Vector3> tipAt, tipVelocity, tipAcceleration;
         BodyFrames frames;
         ASSERT_TRUE(RunAtTip(frames, [&] {
             q1.push_back(body->q.count() == kModes ? body->q[0] : std::nan(""));
             tipAt.push_back({Output("tipMesh", "posX"), Output("tipMesh", "posY"), Output("tipMesh", "posZ")});
             tipVelocity.push_back({Output("tipMesh", "velX"), Output("tipMesh", "velY"), Output("tipMesh", "velZ")});
+            tipAcceleration.push_back(
+                {Output("tipMesh", "accX"), Output("tipMesh", "accY"), Output("tipMesh", "accZ")});
             return 0.0;
         }));
         ASSERT_NEAR(frames.times.back(), 2.5, 1e-9);
         std::size_t checked = 0;
+        double worstAcceleration = 0;
         for (std::size_t i = 0; i < frames.times.size(); ++i) {
             const double t = frames.times[i];
             if (t < 0.5)
@@ -75,9 +79,16 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
                 const Vector3 velocity{0, -spin * bend * std::cos(gamma), -spin * bend * std::sin(gamma)};
                 ASSERT_LT(length(tipAt[i] - at), 1e-3 * std::abs(bend)) << t;
                 ASSERT_LT(length(tipVelocity[i] - velocity), 1e-3 * spin * std::abs(bend)) << t;
+                const Vector3 acceleration{0, spin * spin * bend * std::sin(gamma),
+                                           -spin * spin * bend * std::cos(gamma)};
+                worstAcceleration = std::max(worstAcceleration, length(tipAcceleration[i] - acceleration) /
+                                                                    (spin * spin * std::abs(bend)));
             }
             ++checked;
         }
         EXPECT_GT(checked, 1000u);
+        // The accelerations are averaged over the sensor's last three output steps: they lag by one and a half
+        // steps, 1.5 Ω Δt = 3e-3 of the centripetal Ω² |δ|.
+        EXPECT_LT(worstAcceleration, 5e-3);
     }
 }
