@@ -32,7 +32,7 @@ TEST_F(OneSidedStop, ASliderRunningIntoAStopBouncesOffAtItsRestitution)
         {"force K = springForce(base, anchor, slider, centre, stop, damp = @);\n", 1e-5},
     };
     for (const std::string method :
-         {"constRK4(0.3 [s], 0.0001 [s])", "constGear(0.3 [s], 0.0001 [s], 2)", "constPARK(0.3 [s], 0.0001 [s], 2)"})
+         {"constRK4(0.3 [s], 0.0001 [s])", "constGear(0.3 [s], 0.0001 [s], 2)", "constPARK(0.3 [s], 0.0001 [s], 2)"}) {
         for (const auto& [stop, dampedTolerance] : stops) {
             for (double tau : {0.0, 0.005}) {
                 SCOPED_TRACE(method + std::string(stop) + std::to_string(tau));
@@ -64,4 +64,5 @@ TEST_F(OneSidedStop, ASliderRunningIntoAStopBouncesOffAtItsRestitution)
                 EXPECT_LT(worst, tau == 0 ? 1e-6 : dampedTolerance);
             }
         }
+    }
 }
