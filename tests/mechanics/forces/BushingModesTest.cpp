@@ -31,8 +31,9 @@ std::string BushingFile(const mekvora::test::TempDir& folder, bool damped)
     std::string curves, attributes;
     for (int i = 0; i < 6; ++i) {
         const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
-        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-kSlopes[i]) + "\n0 0\n1 " +
-                                           std::to_string(kSlopes[i]) + "\n");
+        // Linear over ±3 (m or rad), beyond every turn and shift of the tests.
+        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-3 " + std::to_string(-3 * kSlopes[i]) + "\n0 0\n3 " +
+                                           std::to_string(3 * kSlopes[i]) + "\n");
         curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
         attributes += " " + std::string(names[i]) + "_damping=\"" + std::to_string(damped ? kDamping[i] : 0.0) + " [" +
                       units[i] + "]\"";
@@ -185,5 +186,54 @@ TEST_F(BushingModes, ABlockOnABushingVibratesAsARigidBodyOnSixSpringsAtItsNode)
                 Fresh();
             }
         }
+    }
+}
+
+// Turned far about one axis of its node by a moment along that axis, the block rests where the curve's moment
+// at the whole angle balances it: the bushing measures its turn by the rotation vector, exact for a turn about
+// one axis, so a moment k θ0 about x, y or z turns the block by θ0 = 1 or 2 rad (a point 1 m off the axis then
+// stands sin θ0 across and 1 − cos θ0 back).
+TEST_F(BushingModes, TurnedFarAboutOneAxisTheBlockRestsAtTheCurvesWholeAngle)
+{
+    const std::string sbl = BushingFile(folder, false);
+    struct Case {
+        const char* axis;    // the moment's axis
+        const char* offset;  // a point 1 m off it
+        const char* across;  // the direction the point turns to
+        int slope;           // the curve of the axis
+        double angle;
+    } cases[] = {
+        {"1, 0, 0", "0 [m], 1 [m], 0 [m]", "0, 0, 1", 3, 1.0},
+        {"0, 1, 0", "0 [m], 0 [m], 1 [m]", "1, 0, 0", 4, 1.0},
+        {"0, 0, 1", "1 [m], 0 [m], 0 [m]", "0, 1, 0", 5, 1.0},
+        {"0, 0, 1", "1 [m], 0 [m], 0 [m]", "0, 1, 0", 5, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.axis) + " by " + std::to_string(c.angle));
+        Fresh();
+        const std::string text = "body base = body();\n"
+                                 "body block = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "vector a = vector(" +
+                                 std::string(c.axis) + ");\nvector s = vector(" + c.across +
+                                 ");\n"
+                                 "body base < (O, N, a, s);\n"
+                                 "point C = point(0 [m], 0 [m], 0 [m]);\npoint Q = point(" +
+                                 c.offset +
+                                 ");\n"
+                                 "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(0.02 [kg m2], 0.03 [kg m2], 0.05 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                                 "body block < (C, Q, cm, m);\n"
+                                 "force B = silentBlock(base, N, block, \"" +
+                                 sbl + "\");\nscalar M = " + std::to_string(kSlopes[c.slope] * c.angle) +
+                                 " [N m];\n"
+                                 "force T = moment(block, C, a, M, list(), fixing = unlock:);\n"
+                                 "sensor side = bodyDisplacement(base, Q, s, block, Q);\n"
+                                 "set ground = base;\n";
+        const std::vector<double> rest = Statics(text, {"side"});
+        ASSERT_EQ(rest.size(), 1u) << Messages();
+        EXPECT_NEAR(rest[0], std::sin(c.angle), 1e-6);
     }
 }
