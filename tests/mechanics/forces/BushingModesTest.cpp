@@ -237,3 +237,60 @@ TEST_F(BushingModes, TurnedFarAboutOneAxisTheBlockRestsAtTheCurvesWholeAngle)
         EXPECT_NEAR(rest[0], std::sin(c.angle), 1e-6);
     }
 }
+
+// Turned about no axis of its node, the block's turn is measured in the block's own axes: with ρ the block's
+// rotation vector, the curves see the base turned by −ρ and put −K_r ρ on the block in its axes, R(ρ) (−K_r ρ)
+// globally, so at rest R(ρ) K_r ρ = M for the global moment M, which turns the block off the moment's axis where the
+// three slopes differ. Solved here by Newton's method on ρ; the block's point Q = (1, 0.5, 0) m then stands at R(ρ) Q.
+TEST_F(BushingModes, TurnedAboutNoAxisOfItsNodeTheBlockRestsWhereItsTurnInItsOwnAxesBalancesTheMoment)
+{
+    const std::string sbl = BushingFile(folder, false);
+    const Eigen::Vector3d moment(12, -15, 30);  // N m
+    const Eigen::Matrix3d k = Eigen::Vector3d(kSlopes[3], kSlopes[4], kSlopes[5]).asDiagonal();
+    const auto turn = [](const Eigen::Vector3d& rho) -> Eigen::Matrix3d {
+        const double angle = rho.norm();
+        return angle == 0 ? Eigen::Matrix3d::Identity() : Eigen::AngleAxisd(angle, rho / angle).toRotationMatrix();
+    };
+    const auto residual = [&](const Eigen::Vector3d& rho) -> Eigen::Vector3d { return turn(rho) * k * rho - moment; };
+    Eigen::Vector3d rho = k.inverse() * moment;
+    for (int iteration = 0; iteration < 50; ++iteration) {
+        Eigen::Matrix3d jacobian;
+        for (int j = 0; j < 3; ++j) {
+            Eigen::Vector3d step = Eigen::Vector3d::Zero();
+            step(j) = 1e-7;
+            jacobian.col(j) = (residual(rho + step) - residual(rho - step)) / 2e-7;
+        }
+        rho -= jacobian.lu().solve(residual(rho));
+    }
+    ASSERT_LT(residual(rho).norm(), 1e-10);
+    ASSERT_GT(rho.norm(), 0.5);  // far from small turns
+    const Eigen::Vector3d q(1, 0.5, 0);
+    const Eigen::Vector3d moved = turn(rho) * q - q;
+    const std::string text =
+        "body base = body();\n"
+        "body block = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, N, ex, ey, ez);\n"
+        "point C = point(0 [m], 0 [m], 0 [m]);\npoint Q = point(1 [m], 0.5 [m], 0 [m]);\n"
+        "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(0.02 [kg m2], 0.03 [kg m2], 0.05 [kg m2]);\n"
+        "MIP m = massNode(cm, 2 [kg], inertia);\n"
+        "body block < (C, Q, cm, m);\n"
+        "force B = silentBlock(base, N, block, \"" +
+        sbl +
+        "\");\n"
+        "scalar Mx = 12 [N m];\nscalar My = -15 [N m];\nscalar Mz = 30 [N m];\n"
+        "force Tx = moment(block, C, ex, Mx, list(), fixing = unlock:);\n"
+        "force Ty = moment(block, C, ey, My, list(), fixing = unlock:);\n"
+        "force Tz = moment(block, C, ez, Mz, list(), fixing = unlock:);\n"
+        "sensor qx = bodyDisplacement(base, Q, ex, block, Q);\n"
+        "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
+        "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
+        "set ground = base;\n";
+    const std::vector<double> rest = Statics(text, {"qx", "qy", "qz"});
+    ASSERT_EQ(rest.size(), 3u) << Messages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(rest[static_cast<std::size_t>(i)], moved(i), 1e-6) << i;
+}
