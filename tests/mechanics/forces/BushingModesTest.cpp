@@ -3,6 +3,7 @@
 // expected values come from the linear model worked here with Eigen, not from the program: the node's small
 // displacement δp = u − r̃ θ (u and θ the centre's displacement and turn, r the node's place from the centre),
 // so K = Tᵀ K_t T + diag(0, K_r) and C = Tᵀ C_t T + diag(0, C_r) with T = [I, −r̃], and M = diag(m, m, m, J).
+// And the block turned far by moments, at rest where its rotation vector's curves balance them.
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
