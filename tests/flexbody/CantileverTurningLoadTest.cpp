@@ -92,3 +92,51 @@ TEST_F(CantileverModesTest, AGlobalLoadOnABeamTurningUnderItBendsTheBeamAsItTurn
         EXPECT_LT(worstAcceleration, 5e-3);
     }
 }
+
+// The beam hinged about the vertical z at its root and turned at Ω = 2 rad/s, bent down by 1 N at its tip (a force
+// whose point goes round with the tip node; one held at the point's design place would load the node through the
+// growing lever to it): its modes, along z, neither feel the turn nor move with it, so they rest at
+// q_k = −w_k / ω_k² and the root's top fibre at σ = Σ q_k σ_k along the beam. Read in global axes the stress sensor
+// turns that uniaxial stress with the beam: xx = σ cos² γ, yy = σ sin² γ, xy = σ sin γ cos γ, and its Mises value
+// stays |σ|.
+TEST_F(CantileverModesTest, TheRootStressOfABeamTurningAboutTheVerticalTurnsWithIt)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.5, spin = 2, ramp = 0.05;
+    double sigma = 0;
+    for (int k = 0; k < kModes; ++k)
+        sigma -= beam.w(kElements, k) / (beam.omega(k) * beam.omega(k)) * beam.ModalStress(k, 0);
+    const std::string lines = "vector ez = vector(0, 0, 1);\njoint hinge = rotational(G, B.ID_1, P0, ez);\n"
+                              "function turn(t[s]) = 2 [rad/s] * (#t - 0.05 [s] * (1 - exp(0 - #t / 0.05 [s])));\n"
+                              "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor load = 1 [N];\n"
+                              "force F = force(B.ID_21, tip, down, load, list(), fixing = lock:);\n"
+                              "sensor_array root = sensorStressFLEX(B, 1);\n"
+                              "command run = constRK4(2 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+    std::vector<double> xx, yy, xy, mises;
+    BodyFrames frames;
+    ASSERT_TRUE(RunAtTip(frames, [&] {
+        xx.push_back(Output("root", "stressXX"));
+        yy.push_back(Output("root", "stressYY"));
+        xy.push_back(Output("root", "stressXY"));
+        mises.push_back(Output("root", "stressMises"));
+        return 0.0;
+    }));
+    ASSERT_NEAR(frames.times.back(), 2.0, 1e-9);
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        if (t < 0.5)
+            continue;
+        const double gamma = spin * (t - ramp * (1 - std::exp(-t / ramp))), c = std::cos(gamma), s = std::sin(gamma);
+        const double tolerance = 1e-3 * std::abs(sigma);
+        ASSERT_NEAR(xx[i], sigma * c * c, tolerance) << t;
+        ASSERT_NEAR(yy[i], sigma * s * s, tolerance) << t;
+        ASSERT_NEAR(xy[i], sigma * s * c, tolerance) << t;
+        ASSERT_NEAR(mises[i], std::abs(sigma), tolerance) << t;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000u);
+}
