@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -40,11 +41,13 @@ const char* NumberStart(const std::string& token)
     return begin;
 }
 
+// Nor does a stream read "nan" or "inf": a load that is not finite would only stop the run at its first step,
+// naming the body and not the file.
 bool ParseNumber(const std::string& token, double& out)
 {
     const char* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(NumberStart(token), end, out);
-    return ec == std::errc{} && ptr == end;
+    return ec == std::errc{} && ptr == end && std::isfinite(out);
 }
 
 bool ParseInteger(const std::string& token, std::int32_t& out)

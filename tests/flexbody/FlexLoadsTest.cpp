@@ -47,6 +47,13 @@ TEST(LoadFiles, NodalAndModalLayouts)
         {"<LoadFB Modal>\n+1 2 3 4 5 +6\n+2 +0.5\n</LoadFB>\n", false, true, 1},
         {"<LoadFB Modal>\n1 2 3 4 5\n</LoadFB>\n", false, false, 0},
         {"<LoadFB Modal>\n1 2 3 4 5 6\n1 0.5 7\n</LoadFB>\n", false, false, 0},
+        // Numbers that are not finite, or that no double holds, are not numbers of a load.
+        {"<LoadFB Nodal>\n1001 0 0 nan\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Nodal>\n1001 inf 0 1\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Nodal>\n1001 0 0 1 -infinity\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Nodal>\n1001 0 0 1e400\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Modal>\n1 2 3 NaN 5 6\n1 0.5\n</LoadFB>\n", false, false, 0},
+        {"<LoadFB Modal>\n1 2 3 4 5 6\n1 inf\n</LoadFB>\n", false, false, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::int32_t> ids;
@@ -164,6 +171,11 @@ TEST_F(FlexLoadsTest, ScaleSensorChecksAndMissingNodes)
     const std::string said = toUtf8(MessageLog::instance().lastMessageText(false));
     EXPECT_NE(said.find("Файл нагрузки на упругое тело"), std::string::npos) << said;
     EXPECT_NE(said.find("b.txt, строка 3"), std::string::npos) << said;
+    // So is a file with a load that is not a finite number, which let the run stop at its first step on
+    // the body's inadmissible accelerations.
+    Load("f", "<LoadFB Nodal>\n1203 1 0 0\n1203 0 nan 0\n</LoadFB>\n");
+    const std::string refused = toUtf8(MessageLog::instance().lastMessageText(false));
+    EXPECT_NE(refused.find("f.txt, строка 3"), std::string::npos) << refused;
     // A file named in Cyrillic keeps its name in the message (the model's texts are Windows-1251).
     const auto cyrillic = dir / "нагрузка.txt";
     std::ofstream(cyrillic) << "<LoadFB Nodal>\n1203 1 0 0\n1203 x 0 0\n</LoadFB>\n";
