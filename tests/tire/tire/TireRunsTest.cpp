@@ -1213,6 +1213,13 @@ double Pac94Fx(double fz, double slipPercent)
     return MagicFormula(bcd / (c * d), c, d, -2, slipPercent);
 }
 
+// The PAC94 aligning moment of that file: C = C0, D = C2 Fz, BCD = C4 Fz, no curvature and no shifts.
+double Pac94Mz(double fz, double alphaDegrees)
+{
+    const double c = 2.34, d = 3 * fz, bcd = -1 * fz;
+    return MagicFormula(bcd / (c * d), c, d, 0, alphaDegrees);
+}
+
 // The towed wheel of TowedWheel driven by motions instead of started: the carrier moved along x at the speed, the
 // wheel turned in its hub at the rate w; whatever force the tire makes, its slip stays what the rates give.
 std::string DrivenWheel(const std::string& parameters, double steer, double height, double speed, double rate,
@@ -1266,11 +1273,13 @@ TEST_F(TireRunsTest, APacejkaWheelDrivenAtAFixedSlipCarriesItsFormulasForce)
         {"PAC94 driven 3 %", pac94, 0, 3, "W.Rx", Pac94Fx(fz, 3)},
         {"PAC94 braked 3 %", pac94, 0, -3, "W.Rx", Pac94Fx(fz, -3)},
         {"PAC89 turned", pac89, steer, 0, "W.Mz", -Pac89Mz(fz, -2)},
+        {"PAC94 turned", pac94, steer, 0, "W.Mz", -Pac94Mz(fz, -2)},
     };
     // The formulas' own values at these slips, so that a sign slipped on both sides shows.
     ASSERT_GT(Pac89Fx(fz, 5), 1000);
     ASSERT_LT(Pac89Fx(fz, -5), -1000);
     ASSERT_LT(-Pac89Mz(fz, -2), -1);
+    ASSERT_LT(-Pac94Mz(fz, -2), -1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const double rate = speed * std::cos(c.steer) * (1 + c.kappa / 100) / re;
