@@ -1359,10 +1359,12 @@ std::string BenchVehicle(bool waves, const std::string& command)
 
 // The benchmark's vehicle standing still: a corner carries a quarter of the chassis and its own hub and wheel,
 // (1000 / 4 + 20 + 15) g = 2794.895 N. On the plane road the static equilibrium and a damped settling run of 3 s
-// alike leave each tire's Rz at that load within 0.1 % and its wheel's centre where the tire's law deflects it,
-// 0.3 - 0.02 (F / 4000)^(2/3) m, within 20 µm. On the benchmark's micro-profile road the corners stand on the
-// waves at different heights, but the four normal forces still carry the whole weight, 4 (285 kg) g, within 0.1 %,
-// and the wheels at either side of an axle (the waves the same at y = +-0.8) carry one load.
+// alike leave each tire's Rz at that load within 0.005 % and its wheel's centre where the tire's law deflects it,
+// 0.3 - 0.02 (F / 4000)^(2/3) m, within 20 µm. On the benchmark's micro-profile road, h = 0.02 sin(pi x / 2)
+// cos(0.7 y) in the road's own coordinates (x from its node at -5 m), the corners (+-1.3, +-0.8) stand at one
+// height (x = 3.7 and 6.3 lie either side of the crest's mirror line x = 5), so each still carries its quarter
+// upwards; the road under it is tilted by its slope (-h_x, -h_y, 1), and the wheel on its vertical slide is
+// pressed along that normal by the quarter over the normal's vertical part, 0.029 % more, within 0.005 %.
 TEST_F(TireRunsTest, TheBenchmarksVehicleStandsWithEachTireCarryingItsCorner)
 {
     const double corner = (1000.0 / 4 + 20 + 15) * kG, height = 0.3 - 0.02 * std::cbrt(std::pow(corner / 4000, 2));
@@ -1374,6 +1376,7 @@ TEST_F(TireRunsTest, TheBenchmarksVehicleStandsWithEachTireCarryingItsCorner)
             RestingHeight(BenchVehicle(false, ""), {xs[i], ys[i], 0.285}, ("wheel" + std::to_string(i)).c_str()),
             height, 2e-5)
             << i;
+    const double k = M_PI / 2;
     for (const bool waves : {false, true}) {
         SCOPED_TRACE(waves ? "micro-profile" : "plane");
         SensorReadings readings;
@@ -1382,12 +1385,12 @@ TEST_F(TireRunsTest, TheBenchmarksVehicleStandsWithEachTireCarryingItsCorner)
         ASSERT_GT(frames.times.size(), 100u);
         ASSERT_NEAR(frames.times.back(), 3, 1e-6);
         const std::vector<double>& last = readings.values.back();
-        EXPECT_NEAR(last[0] + last[1] + last[2] + last[3], 4 * corner, 0.001 * 4 * corner);
-        EXPECT_NEAR(last[0], last[1], 0.001 * corner);
-        EXPECT_NEAR(last[2], last[3], 0.001 * corner);
-        if (!waves) {
-            for (int i = 0; i < 4; ++i)
-                EXPECT_NEAR(last[static_cast<std::size_t>(i)], corner, 0.001 * corner) << i;
+        for (int i = 0; i < 4; ++i) {
+            const double x = xs[i] + 5, y = ys[i];
+            const double hx = waves ? 0.02 * k * std::cos(k * x) * std::cos(0.7 * y) : 0,
+                         hy = waves ? -0.02 * 0.7 * std::sin(k * x) * std::sin(0.7 * y) : 0;
+            const double expected = corner * std::sqrt(1 + hx * hx + hy * hy);
+            EXPECT_NEAR(last[static_cast<std::size_t>(i)], expected, 5e-5 * corner) << i;
         }
     }
 }
