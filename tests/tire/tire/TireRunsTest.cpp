@@ -1179,3 +1179,291 @@ TEST_F(TireRunsTest, OnAFlatTrackTheRoadRunningUnderTheWheelGivesTheForcesOfTheT
         ASSERT_NEAR(readings.values[i][0], 1e5 * alpha * y, 0.005 * 1.25 * 1e5 * alpha) << frames.times[i];
     }
 }
+
+namespace {
+
+// The published PAC89 longitudinal force (Fz in kN, the slip in per cent) and aligning moment (the angle in
+// degrees) with no camber: written out here from the formulas, apart from the program's own channels.
+double MagicFormula(double b, double c, double d, double e, double x)
+{
+    const double bx = b * x;
+    return d * std::sin(c * std::atan(bx - e * (bx - std::atan(bx))));
+}
+
+double Pac89Fx(double fz, double slipPercent)
+{
+    const double b[] = {1.50018802672136,     -15.7761466722458, 1022.11238546683,
+                        -2.55317715303733,    208.777316195246,  0.0073134908964823,
+                        -0.00376410345674027, 0.156330736057758, -1.15310023217878};
+    const double c = b[0], d = (b[1] * fz + b[2]) * fz, bcd = (b[3] * fz * fz + b[4] * fz) * std::exp(-b[5] * fz);
+    return MagicFormula(bcd / (c * d), c, d, b[6] * fz * fz + b[7] * fz + b[8], slipPercent);
+}
+
+double Pac89Mz(double fz, double alphaDegrees)
+{
+    const double c[] = {2.34, 0.990427, 2.96848, -0.277098, -0.944859, 0, 0.0027699, -0.0001151, 0.10, -1.3329};
+    const double d = c[1] * fz * fz + c[2] * fz, bcd = (c[3] * fz * fz + c[4] * fz) * std::exp(-c[5] * fz);
+    return MagicFormula(bcd / (c[0] * d), c[0], d, c[7] * fz * fz + c[8] * fz + c[9], alphaDegrees);
+}
+
+// The PAC94 longitudinal force of the file of Pac94File: C = B0, D = B2 Fz, BCD = B4 Fz, E = B8, no shifts.
+double Pac94Fx(double fz, double slipPercent)
+{
+    const double c = 1.5, d = 1100 * fz, bcd = 300 * fz;
+    return MagicFormula(bcd / (c * d), c, d, -2, slipPercent);
+}
+
+// The PAC94 aligning moment of that file: C = C0, D = C2 Fz, BCD = C4 Fz, no curvature and no shifts.
+double Pac94Mz(double fz, double alphaDegrees)
+{
+    const double c = 2.34, d = 3 * fz, bcd = -1 * fz;
+    return MagicFormula(bcd / (c * d), c, d, 0, alphaDegrees);
+}
+
+// The towed wheel of TowedWheel driven by motions instead of started: the carrier moved along x at the speed, the
+// wheel turned in its hub at the rate w; whatever force the tire makes, its slip stays what the rates give.
+std::string DrivenWheel(const std::string& parameters, double steer, double height, double speed, double rate,
+                        const std::string& command, bool ring = false)
+{
+    std::string text = TowedWheel(parameters, steer, false, ring, height, command, 0, speed);
+    const std::string ringDrive = "ring, centre, 10 [m/s]";
+    if (const std::size_t ringAt = text.find(ringDrive); ringAt != std::string::npos)
+        text.replace(ringAt, ringDrive.size(), "ring, centre, " + Number(speed) + " [m/s]");
+    const std::string roll = "condition roll = wheelNoSlip(W);\n";
+    const std::size_t at = text.find(roll);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+        return text;
+    text.replace(at, roll.size(),
+                 "condition turning = rotVelocity(hub, steer, wheel, " + Number(rate) +
+                     " [rad/s]);\n"
+                     "sensor x = bodyDisplacement(base, O, ex, carrier, centre);\n"
+                     "function path(t[s]) = " +
+                     Number(speed) +
+                     " [m/s] * #t;\nmotion go = ideal2(path, x, time);\n"
+                     "function turn(t[s]) = " +
+                     Number(rate) + " [rad/s] * #t;\nmotion spinning = ideal2(turn, spin.gamma, time);\n");
+    return text;
+}
+
+}  // namespace
+
+// A Pacejka wheel (4 kN on it) driven along x at 10 m/s and turned in its hub at a fixed rate, so that its slip
+// kappa = (Re w - u) / u (per cent in the formulas; positive when the wheel is driven, Re = 3 R0 R / (2 R + R0) on
+// its loaded radius R = 0.3 - 4000 / 250000 = 0.284 m, u the speed along the wheel's heading) holds: over the last 0.1
+// s of 0.3 s the longitudinal force is that of the file's formula at kappa and 4 kN within 0.3 %, forwards when driven
+// and backwards when braked; turned 2 degrees off its heading and rolling, its aligning moment is the formula's at the
+// slip angle and turns the wheel towards its velocity. The slip sensor reads -kappa.
+TEST_F(TireRunsTest, APacejkaWheelDrivenAtAFixedSlipCarriesItsFormulasForce)
+{
+    const std::string pac89 = "pacejkaTireParameters(\"" + PacFile() + "\")",
+                      pac94 = "pacejkaTireParameters(\"" + Pac94File() + "\")";
+    const double speed = 10, r0 = 0.3, r = 0.284, re = 3 * r0 * r / (2 * r + r0), fz = kLoad / 1000;
+    const double steer = 2 * M_PI / 180;
+    const struct {
+        const char* what;
+        std::string parameters;
+        double steer, kappa;  // rad; per cent
+        const char* output;
+        double expected;
+    } cases[] = {
+        {"PAC89 driven 5 %", pac89, 0, 5, "W.Rx", Pac89Fx(fz, 5)},
+        {"PAC89 braked 5 %", pac89, 0, -5, "W.Rx", Pac89Fx(fz, -5)},
+        {"PAC89 driven 30 %", pac89, 0, 30, "W.Rx", Pac89Fx(fz, 30)},
+        {"PAC94 driven 3 %", pac94, 0, 3, "W.Rx", Pac94Fx(fz, 3)},
+        {"PAC94 braked 3 %", pac94, 0, -3, "W.Rx", Pac94Fx(fz, -3)},
+        {"PAC89 turned", pac89, steer, 0, "W.Mz", -Pac89Mz(fz, -2)},
+        {"PAC94 turned", pac94, steer, 0, "W.Mz", -Pac94Mz(fz, -2)},
+    };
+    // The formulas' own values at these slips, so that a sign slipped on both sides shows.
+    ASSERT_GT(Pac89Fx(fz, 5), 1000);
+    ASSERT_LT(Pac89Fx(fz, -5), -1000);
+    ASSERT_LT(-Pac89Mz(fz, -2), -1);
+    ASSERT_LT(-Pac94Mz(fz, -2), -1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double rate = speed * std::cos(c.steer) * (1 + c.kappa / 100) / re;
+        SensorReadings readings;
+        const BodyFrames frames = RunReading(
+            DrivenWheel(c.parameters, c.steer, r, speed, rate, "command run = constRK4(0.3 [s], 0.0002 [s]);\n"),
+            {c.output, "W.Rz", "W.Sx"}, readings);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.3, 1e-6);
+        ASSERT_EQ(readings.values.size(), frames.times.size());
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] < 0.2)
+                continue;
+            ASSERT_NEAR(frames.velocities[i].x, speed, 1e-6) << frames.times[i];
+            ASSERT_NEAR(readings.values[i][1], kLoad, 0.001 * kLoad) << frames.times[i];
+            ASSERT_NEAR(readings.values[i][2], -c.kappa / 100, 2e-4) << frames.times[i];
+            ASSERT_NEAR(readings.values[i][0], c.expected, 0.003 * std::abs(c.expected)) << frames.times[i];
+        }
+    }
+}
+
+namespace {
+
+// The vehicle of the vehicle benchmark held still: a chassis of 1000 kg heaving on a carrier (its motion along x
+// held at 0), at each corner (+-1.3, +-0.8) a hub of 20 kg on a sliding suspension (40 kN/m carrying 2700 N at the
+// design length, 3000 N s/m) and a wheel of 15 kg turning in it on the M1 tire 0.2/0.3/0.2/0.15 (4000 N at 0.02 m),
+// the wheel centres starting at 0.285 m; on the benchmark's micro-profile road of 2 cm waves or on a plane road.
+std::string BenchVehicle(bool waves, const std::string& command)
+{
+    std::string text = "body base \"ground\" = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+                       "point roadStart = point(-5 [m], 0 [m], 0 [m]);\n"
+                       "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "body base < (O, ex, ey, N);\ntensor small = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+                       "body carrier = body();\nnode nC = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "MIP mC = massNode(nC, 10 [kg], small);\nbody carrier < (nC, mC);\n"
+                       "joint drive = translational(base, carrier, O, ex);\n"
+                       "sensor x = bodyDisplacement(base, O, ex, carrier, O);\n"
+                       "function path(t[s]) = 0 [m/s] * #t;\nmotion go = ideal2(path, x, time);\n"
+                       "point cB = point(0 [m], 0 [m], 0.6 [m]);\nnode nB = node(cB, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "tensor chassisI = mainTensor(400 [kg m2], 1500 [kg m2], 1600 [kg m2]);\n"
+                       "MIP mB = massNode(nB, 1000 [kg], chassisI);\n";
+    const double corners[4][2] = {{1.3, 0.8}, {1.3, -0.8}, {-1.3, 0.8}, {-1.3, -0.8}};
+    std::string attached = "cB, nB, mB";
+    for (int i = 0; i < 4; ++i) {
+        const std::string k = std::to_string(i);
+        text += "point t" + k + " = point(" + Number(corners[i][0]) + " [m], " + Number(corners[i][1]) +
+                " [m], 0.6 [m]);\n";
+        attached += ", t" + k;
+    }
+    text += "body chassis = body();\nbody chassis < (" + attached +
+            ");\njoint heave = translational(carrier, chassis, cB, ez);\n"
+            "function shock(v[m/s]) = 3000 [N s/m] * #v;\n"
+            "tensor disc = mainTensor(0.6 [kg m2], 1.2 [kg m2], 0.6 [kg m2]);\n";
+    text += waves ? "function waves(x[m], y[m]) = 0.02 [m] * sin(1.5707963268 * #x / 1 [m]) * cos(0.7 * #y / 1 [m]);\n"
+                    "road R = microprofile(N, 60 [m], 2.4 [m], waves, Smax = 0.1 [m]);\n"
+                  : "road R = plane(N, 60 [m], 2.4 [m]);\n";
+    text += "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+            "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string k = std::to_string(i), w = "w" + k;
+        text += "body hub" + k + " = body();\nbody wheel" + k + " = body();\npoint " + w + " = point(" +
+                Number(corners[i][0]) + " [m], " + Number(corners[i][1]) + " [m], 0.285 [m]);\nnode nH" + k +
+                " = node(" + w + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP mH" + k + " = massNode(nH" + k +
+                ", 20 [kg], small);\nnode nW" + k + " = node(" + w + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP mW" + k +
+                " = massNode(nW" + k + ", 15 [kg], disc);\nbody hub" + k + " < (" + w + ", nH" + k + ", mH" + k +
+                ");\nbody wheel" + k + " < (nW" + k + ", mW" + k + ");\njoint susp" + k +
+                " = translational(chassis, hub" + k + ", " + w + ", ez);\njoint spin" + k + " = rotational(hub" + k +
+                ", wheel" + k + ", " + w + ", ey);\nforce k" + k + " = spring(chassis, t" + k + ", hub" + k + ", " + w +
+                ", 40000 [N/m], F0 = -2700 [N]);\nforce d" + k + " = damper(chassis, t" + k + ", hub" + k + ", " + w +
+                ", shock);\nforce T" + k + " = tire(R, " + w + ", ey, list(wheel" + k + "), P);\n";
+    }
+    return text + command + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+}
+
+}  // namespace
+
+// The benchmark's vehicle standing still: a corner carries a quarter of the chassis and its own hub and wheel,
+// (1000 / 4 + 20 + 15) g = 2794.895 N. On the plane road the static equilibrium and a damped settling run of 3 s
+// alike leave each tire's Rz at that load within 0.005 % and its wheel's centre where the tire's law deflects it,
+// 0.3 - 0.02 (F / 4000)^(2/3) m, within 20 µm. On the benchmark's micro-profile road, h = 0.02 sin(pi x / 2)
+// cos(0.7 y) in the road's own coordinates (x from its node at -5 m), the corners (+-1.3, +-0.8) stand at one
+// height (x = 3.7 and 6.3 lie either side of the crest's mirror line x = 5), so each still carries its quarter
+// upwards; the road under it is tilted by its slope (-h_x, -h_y, 1), and the wheel on its vertical slide is
+// pressed along that normal by the quarter over the normal's vertical part, 0.029 % more, within 0.005 %.
+TEST_F(TireRunsTest, TheBenchmarksVehicleStandsWithEachTireCarryingItsCorner)
+{
+    const double corner = (1000.0 / 4 + 20 + 15) * kG, height = 0.3 - 0.02 * std::cbrt(std::pow(corner / 4000, 2));
+    const std::vector<std::string> loads = {"T0.Rz", "T1.Rz", "T2.Rz", "T3.Rz"};
+    const double xs[] = {1.3, 1.3, -1.3, -1.3}, ys[] = {0.8, -0.8, 0.8, -0.8};
+    // Statics on the plane road.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(
+            RestingHeight(BenchVehicle(false, ""), {xs[i], ys[i], 0.285}, ("wheel" + std::to_string(i)).c_str()),
+            height, 2e-5)
+            << i;
+    const double k = M_PI / 2;
+    for (const bool waves : {false, true}) {
+        SCOPED_TRACE(waves ? "micro-profile" : "plane");
+        SensorReadings readings;
+        const BodyFrames frames =
+            RunReading(BenchVehicle(waves, "command run = constRK4(3 [s], 0.0005 [s]);\n"), loads, readings, "chassis");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 3, 1e-6);
+        const std::vector<double>& last = readings.values.back();
+        for (int i = 0; i < 4; ++i) {
+            const double x = xs[i] + 5, y = ys[i];
+            const double hx = waves ? 0.02 * k * std::cos(k * x) * std::cos(0.7 * y) : 0,
+                         hy = waves ? -0.02 * 0.7 * std::sin(k * x) * std::sin(0.7 * y) : 0;
+            const double expected = corner * std::sqrt(1 + hx * hx + hy * hy);
+            EXPECT_NEAR(last[static_cast<std::size_t>(i)], expected, 5e-5 * corner) << i;
+        }
+    }
+}
+
+// A Mekvora wheel driven along x at 0.5 m/s and spun in its hub far faster than it rolls (ten times the rate of
+// rolling at its 0.28 m) or backwards at that rate slides on the road: its contact runs backwards over the road
+// in the first case and forwards in the second, and the road's friction (0.8) pushes the wheel forwards by 0.8
+// times its load in the first and holds it back by that much in the second, as the locked wheel is held back.
+// Over the last 0.1 s of 0.3 s, within 0.2 % on the one-point contact and 2 % on the multi-point ones (their
+// elements entering the patch stick for a step before they slide; the M3 tire's ring bounces on its tread, its
+// force is that of the load at each frame).
+TEST_F(TireRunsTest, ASpinningMekvoraWheelSlidesWithTheFrictionForceAlongItsContactsSlide)
+{
+    const double speed = 0.5, rolling = speed / 0.28;
+    const struct {
+        const char* what;
+        std::string parameters;
+        bool ring;
+        double tolerance;
+    } tires[] = {{"M1", MekvoraTire("M1"), false, 0.002},
+                 {"M2", MekvoraTire("M2"), false, 0.02},
+                 {"M3", MekvoraTire("M3"), true, 0.02}};
+    for (const auto& t : tires)
+        for (const double spin : {10.0, -1.0}) {
+            SCOPED_TRACE(std::string(t.what) + " spun at " + Number(spin) + " times its rolling rate");
+            SensorReadings readings;
+            const BodyFrames frames = RunReading(DrivenWheel(t.parameters, 0, 0.28, speed, spin * rolling,
+                                                             "command run = constRK4(0.3 [s], 0.0002 [s]);\n", t.ring),
+                                                 {"W.Rx", "W.Rz"}, readings);
+            ASSERT_GT(frames.times.size(), 100u);
+            ASSERT_NEAR(frames.times.back(), 0.3, 1e-6);
+            ASSERT_EQ(readings.values.size(), frames.times.size());
+            double loadError = 0, forceError = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                if (frames.times[i] < 0.2)
+                    continue;
+                const double force = readings.values[i][0], load = readings.values[i][1];
+                loadError = std::max(loadError, std::abs(load - kLoad));
+                forceError = std::max(forceError, std::abs(force - (spin > 0 ? 0.8 : -0.8) * load));
+            }
+            if (!t.ring) {
+                EXPECT_LT(loadError, 0.01 * kLoad);
+            }
+            EXPECT_LT(forceError, t.tolerance * 0.8 * kLoad);
+        }
+}
+
+// A Pacejka wheel rolling freely at 10 m/s at the height where it carries its 4 kN (0.284 m): the file's rolling
+// resistance is the moment f N R (f = 0.01 of ROLLING_RESISTANCE, R the loaded radius) against the spin, which the
+// longitudinal force at the contact, R below the centre, balances as the wheel slows: the translating mass M and
+// the wheel's inertia I slow at f N R / (M R + I / Re), Re = 3 R0 R / (2 R + R0); measured over 0.1 to 0.5 s, within
+// 1 %, for the PAC89 and PAC94 files alike, with Rz at the load within 0.1 %.
+TEST_F(TireRunsTest, AFreelyRollingPacejkaWheelSlowsAtTheRateOfItsRollingResistance)
+{
+    const double r = 0.284, r0 = 0.3, re = 3 * r0 * r / (2 * r + r0);
+    const double mass = kLoad / kG + kCarrierMass;
+    const double expected = 0.01 * kLoad * r / (mass * r + kWheelInertia / re);
+    for (const std::string& file : {PacFile(), Pac94File()}) {
+        SCOPED_TRACE(file);
+        std::string text = RollingWheel("pacejkaTireParameters(\"" + file + "\")", 10,
+                                        "command run = constRK4(0.5 [s], 0.0002 [s]);\n");
+        for (std::size_t at = text.find("0.28 [m]"); at != std::string::npos; at = text.find("0.28 [m]", at))
+            text.replace(at, 8, "0.284 [m]");
+        const BodyFrames frames = Run(text, true, {"W.Rz"});
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+        std::size_t first = 0;
+        while (frames.times[first] < 0.1)
+            ++first;
+        for (std::size_t i = first; i < frames.times.size(); ++i)
+            ASSERT_NEAR(frames.probes[i], kLoad, 0.001 * kLoad) << frames.times[i];
+        const double measured =
+            (frames.velocities[first].x - frames.velocities.back().x) / (frames.times.back() - frames.times[first]);
+        EXPECT_NEAR(measured, expected, 0.01 * expected);
+    }
+}
