@@ -15,24 +15,12 @@ using kernel_contact_run::Number;
 
 constexpr double kG = 9.80665;
 
-class BreakAway : public KernelContactRun {
+class BreakAway : public PointSceneRun {
 protected:
-    // Reads the text into a fresh store and runs its command "run", following the box's centre and the middle of its
-    // bottom face.
+    // Runs the scene following the box's centre and the middle of its bottom face.
     bool RunScene(const std::string& text)
     {
-        TearDown();
-        SetUp();
-        frames = PointFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
-        frames.bodies.push_back(frames.bodies.back());
-        frames.startPoints = {{0, 0, 0.0500001}, {0, 0, 0.0000001}};
-        return frames.bodies.back() && RunRecorded(frames) && !frames.times.empty();
+        return PointSceneRun::RunScene(text, {{"B", {0, 0, 0.0500001}}, {"B", {0, 0, 0.0000001}}}, false);
     }
 
     // The first frame time at which the middle of the box's bottom slips faster than v along x; -1 when it never
@@ -44,8 +32,6 @@ protected:
                 return frames.times[i];
         return -1;
     }
-
-    PointFrames frames;
 };
 
 // A box (0.4 x 0.4 x 0.1 m, 1 kg) on the level plane (Kelvin-Voigt 1e5 N/m), pulled along x at its centre by

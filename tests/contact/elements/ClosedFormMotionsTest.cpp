@@ -30,30 +30,7 @@ std::string Coulomb(double mu)
     return "template F = coulomb(" + Number(mu) + ", 0.001 [m/s], 0.002 [m/s], k_r = 1);\n";
 }
 
-class ClosedFormMotions : public KernelContactRun {
-protected:
-    // Reads the text into a fresh store and runs its command "run", following the named bodies' given points.
-    bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions)
-    {
-        TearDown();
-        SetUp();
-        frames = PointFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        for (const auto& [name, p] : points) {
-            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName(name)));
-            frames.startPoints.push_back(p);
-            if (!frames.bodies.back())
-                return false;
-        }
-        return (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames)) && !frames.times.empty();
-    }
-
-    PointFrames frames;
-};
+class ClosedFormMotions : public PointSceneRun {};
 
 // A ball (1 kg, radius 0.05) on a 30° slope with Coulomb μ 0.05, below the rolling bound 2/7 tan θ = 0.165: it slips
 // all the way, its centre accelerating at g (sin θ − μ cos θ) and its spin at 5 μ g cos θ / (2 r), whichever of the

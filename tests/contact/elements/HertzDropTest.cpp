@@ -19,7 +19,7 @@ using kernel_contact_run::Number;
 
 constexpr double kGravity = 9.80665;
 
-class HertzDrop : public KernelContactRun {
+class HertzDrop : public PointSceneRun {
 protected:
     static void SetUpTestSuite()
     {
@@ -28,24 +28,11 @@ protected:
         RegisterMultibodyElement();
     }
 
-    // Reads the text into a fresh store, solves its conditions and runs its command "run", following the centre of
-    // the ball B, `height` over the plane.
+    // Runs the scene with its conditions solved, following the centre of the ball B, `height` over the plane.
     bool RunScene(const std::string& text, double height = 0.0501)
     {
-        TearDown();
-        SetUp();
-        frames = PointFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName("B")));
-        frames.startPoints.push_back({0, 0, height});
-        return frames.bodies.back() && RunRecordedWithConditions(frames) && !frames.times.empty();
+        return PointSceneRun::RunScene(text, {{"B", {0, 0, height}}}, true);
     }
-
-    PointFrames frames;
 };
 
 // A ball of 1 kg and radius R = 0.05 m whose lowest point is 0.1 mm above the plane meets it at v, without gravity,

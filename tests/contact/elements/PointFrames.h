@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "solver/atoms/Atom.h"
 #include "tests/contact/elements/KernelContactRun.h"
@@ -56,6 +59,33 @@ struct PointFrames : RunServices {
         const std::size_t a = FrameAt(t0), b = FrameAt(t1);
         return (of(b) - of(a)) / (times[b] - times[a]);
     }
+};
+
+// A contact scene's run from model text, following the named bodies' given points.
+class PointSceneRun : public KernelContactRun {
+protected:
+    // Reads the text into a fresh store and runs its command "run" (its conditions solved first when asked),
+    // following each named body's point, given globally at the first frame.
+    bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions)
+    {
+        TearDown();
+        SetUp();
+        frames = PointFrames{};
+        currentModelTime = 0;
+        const int errors = Read(text);
+        EXPECT_EQ(errors, 0) << Last();
+        if (errors != 0)
+            return false;
+        for (const auto& [name, p] : points) {
+            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName(name)));
+            frames.startPoints.push_back(p);
+            if (!frames.bodies.back())
+                return false;
+        }
+        return (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames)) && !frames.times.empty();
+    }
+
+    PointFrames frames;
 };
 
 // The ground with a level 20 x 20 m plane P through the origin.
