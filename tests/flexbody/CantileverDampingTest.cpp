@@ -35,45 +35,7 @@ TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
                               "force F = force(B.ID_21, tip, down, load, list());\n"
                               "command run = constRK4(0.8 [s], 0.0001 [s]);\n";
     ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
-    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
-    auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
-    auto* wd = dynamic_cast<dmsSensor*>(body->FindChild("Wd"));
-    ASSERT_TRUE(ek && eu && wd);
-    std::vector<double> q1, energy, power;
-    BodyFrames frames;
-    ASSERT_TRUE(RunAtTip(frames, [&] {
-        q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
-        double k = 0, u = 0, p = 0;
-        const bool a = ek->Value(k), b = eu->Value(u), c = wd->Value(p);
-        energy.push_back(a && b ? k + u : -1.0);
-        power.push_back(c ? p : -1.0);
-        return 0.0;
-    }));
-    ASSERT_EQ(q1.size(), frames.times.size());
-    // The peaks of q1 after the push, each refined by a parabola through its three samples.
-    std::vector<double> peaks;
-    for (std::size_t i = 1; i + 1 < q1.size(); ++i)
-        if (frames.times[i] > 0.1 && q1[i] > q1[i - 1] && q1[i] >= q1[i + 1]) {
-            const double a = q1[i - 1], b = q1[i], c = q1[i + 1];
-            peaks.push_back(b - (a - c) * (a - c) / (8 * (a - 2 * b + c)));
-        }
-    ASSERT_GE(peaks.size(), 4u);
-    const double decrement = 2 * std::numbers::pi * zeta / std::sqrt(1 - zeta * zeta);
-    for (std::size_t i = 1; i < peaks.size(); ++i)
-        EXPECT_NEAR(std::log(peaks[i - 1] / peaks[i]) / decrement, 1.0, 0.01) << i;
-    // Energy balance after the push: E(t1) − E(t2) = ∫ Wd dt (trapezoids).
-    std::size_t start = 0;
-    while (start < frames.times.size() && frames.times[start] < 0.1)
-        ++start;
-    ASSERT_LT(start + 10, frames.times.size());
-    double dissipated = 0;
-    for (std::size_t i = start + 1; i < frames.times.size(); ++i) {
-        ASSERT_GE(power[i], 0.0) << frames.times[i];
-        dissipated += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
-    }
-    const double lost = energy[start] - energy.back();
-    ASSERT_GT(lost, 0.0);
-    EXPECT_NEAR(dissipated / lost, 1.0, 1e-3);
+    ExpectDecrementAndDissipation(zeta);
 }
 
 // Rayleigh damping in the file, c_k = α ω_k² + β, gives every mode its own ratio ζ_k = (α ω_k² + β) / (2 ω_k):

@@ -58,43 +58,6 @@ TEST_F(CantileverModesTest, TheEnergySensorsFollowTheTemplatesStiffnessAndDampin
                              "command run = constRK4(0.8 [s], 0.0002 [s]);\n",
                              c.keys))
             << Last();
-        auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
-        eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
-        auto* wd = dynamic_cast<dmsSensor*>(body->FindChild("Wd"));
-        ASSERT_TRUE(ek && eu && wd);
-        std::vector<double> q1, energy, power;
-        BodyFrames frames;
-        ASSERT_TRUE(RunAtTip(frames, [&] {
-            q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
-            double k = 0, e = 0, p = 0;
-            const bool a = ek->Value(k), b = eu->Value(e), d = wd->Value(p);
-            energy.push_back(a && b ? k + e : -1.0);
-            power.push_back(d ? p : -1.0);
-            return 0.0;
-        }));
-        ASSERT_EQ(q1.size(), frames.times.size());
-        std::vector<double> peaks;
-        for (std::size_t i = 1; i + 1 < q1.size(); ++i)
-            if (frames.times[i] > 0.1 && q1[i] > q1[i - 1] && q1[i] >= q1[i + 1]) {
-                const double a = q1[i - 1], b = q1[i], d = q1[i + 1];
-                peaks.push_back(b - (a - d) * (a - d) / (8 * (a - 2 * b + d)));
-            }
-        ASSERT_GE(peaks.size(), 4u);
-        const double ratio = c.damping * zeta / std::sqrt(c.stiffness);
-        const double decrement = 2 * std::numbers::pi * ratio / std::sqrt(1 - ratio * ratio);
-        for (std::size_t i = 1; i < peaks.size(); ++i)
-            EXPECT_NEAR(std::log(peaks[i - 1] / peaks[i]) / decrement, 1.0, 0.01) << i;
-        std::size_t start = 0;
-        while (start < frames.times.size() && frames.times[start] < 0.1)
-            ++start;
-        ASSERT_LT(start + 10, frames.times.size());
-        double dissipated = 0;
-        for (std::size_t i = start + 1; i < frames.times.size(); ++i) {
-            ASSERT_GE(power[i], 0.0) << frames.times[i];
-            dissipated += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
-        }
-        const double lost = energy[start] - energy.back();
-        ASSERT_GT(lost, 0.0);
-        EXPECT_NEAR(dissipated / lost, 1.0, 1e-3);
+        ExpectDecrementAndDissipation(c.damping * zeta / std::sqrt(c.stiffness));
     }
 }
