@@ -1298,8 +1298,9 @@ void ForceCalculator<I, J>::LineariseEntry(const OrderedRecord& entry, ContactLi
     l.point = record.output.point;
     l.normal = n;
     const double f = LawForce<NormalLaw>(normalParameters, depth, rate);
-    // A law held at zero (no pulling) has no derivative there.
-    if (std::isfinite(f) && !(noTension && f <= 0)) {
+    // A law held at zero (no pulling) has no derivative there; nor has a pair held in contact across a gap, which
+    // carries no force at any rate or gap within the band.
+    if (pair.distance <= 0.0 && std::isfinite(f) && !(noTension && f <= 0)) {
         l.stiffness = share * Derivative([&](double d) { return LawForce<NormalLaw>(normalParameters, d, rate); },
                                          depth, std::max(1e-12, 1e-6 * depth));
         l.damping = share * Derivative([&](double r) { return LawForce<NormalLaw>(normalParameters, depth, r); }, rate,

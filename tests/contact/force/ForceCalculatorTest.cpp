@@ -668,6 +668,48 @@ TEST(ForceCalculatorStates, GapWithinToleranceIsNotPushedApart)
     ExpectNear(fixture.element.blocks[1].force, {}, 1e-12);
 }
 
+// A pair held in contact across the gap carries no force whatever its rate, so the implicit methods' derivatives
+// of it are zero too: a damping c (or the spring's k) there stood for a force the pair does not have. Kelvin-Voigt
+// with and without its pull, the bodies approaching (B moving down) and leaving (B moving up) at 0.1 m/s.
+TEST(ForceCalculatorStates, AGapWithinToleranceHasNoForceDerivatives)
+{
+    const struct {
+        const char* name;
+        bool noTension;
+        double velocityB;
+    } cases[] = {
+        {"approaching, no pull", true, -0.1},
+        {"approaching, pulling", false, -0.1},
+        {"leaving, pulling", false, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInElement element;
+        CalculatorBody* a = element.AddBody();
+        CalculatorBody* b = element.AddBody();
+        b->motion.placement.origin = {0, 0, 0.99};
+        element.AddSphere(a, {}, 0.5);
+        element.AddSphere(b, {}, 0.5);
+        auto calculator = CreateForceCalculator(element, 0, 2, KelvinVoigtData(),
+                                                Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, c.noTension);
+        Start(*calculator);
+        Approach(*calculator, *b, {0, 0, 1});
+        ASSERT_TRUE(calculator->Calculate());
+        b->motion.placement.origin = {0, 0, 1.0 + 0.5 * calcSettings().distance_tolerance};
+        b->motion.velocity = {0.2, 0, c.velocityB};
+        ASSERT_TRUE(calculator->Calculate());
+        ExpectNear(element.blocks[1].force, {}, 1e-12);
+        WrittenRecords<ContactLinearisation> linearised;
+        calculator->Linearise(linearised);
+        ASSERT_EQ(linearised.Size(), 1U);
+        const ContactLinearisation& l = linearised[0];
+        EXPECT_EQ(l.stiffness, 0.0);
+        EXPECT_EQ(l.damping, 0.0);
+        EXPECT_EQ(l.tangentialDamping, 0.0);
+        ExpectNear(l.frictionRatio, {}, 0.0);
+    }
+}
+
 TEST(ForceCalculatorStates, DeformationLimitFailsTheEvaluation)
 {
     StandInElement element;

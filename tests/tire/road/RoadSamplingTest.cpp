@@ -201,6 +201,42 @@ TEST_F(RoadSamplingTest, EachChangedInputSamplesTheRoadAgain)
     EXPECT_NEAR(grid->frame->toGlobal(local).z, 0.05 * std::sin(kHalfPi * 0.5) * std::cos(0.7 * 0.3), 1e-9);
 }
 
+// What the profile reads through another object: a scalar defined by an expression of another scalar, a function
+// the profile calls. Each changed as the windows change it samples the road again, at the new heights.
+TEST_F(RoadSamplingTest, AChangeOfWhatTheProfileReadsIndirectlySamplesTheRoadAgain)
+{
+    ASSERT_EQ(Read("scalar half = 0.01 [m];\nfunction shape(x[m]) = sin(1.5707963267948966 * #x / 1 [m]);\n"
+                   "function steeper(x[m]) = 2 * sin(1.5707963267948966 * #x / 1 [m]);\n" +
+                   FourTiresText("2 * half") +
+                   "function bumps(x[m], y[m]) = A * shape(#x) * cos(0.7 * #y / 1 [m]);\n"
+                   "road Q = microprofile(N, 4 [m], 2 [m], bumps, Smax = 0.1 [m]);\n"),
+              0)
+        << error.code;
+    auto* road = dynamic_cast<dmsMicroProfileRoad*>(Find("Q"));
+    ASSERT_NE(road, nullptr);
+    ASSERT_EQ(road->GeometryKind(), 3);
+    ExpectWaves(road, 0.02, {{0.5, 0.3}, {1.0, -0.64}, {3.26, 0.0}});
+    std::uint64_t builds = road->sampledBuilds;
+
+    dmsValue* half = Number(Find("half"));
+    ASSERT_NE(half, nullptr);
+    half->SetValue(0.015);
+    ASSERT_TRUE(dmsPassport::VerifyDependents(Find("half")));
+    EXPECT_EQ(road->sampledBuilds, builds + 1);
+    builds = road->sampledBuilds;
+    ExpectWaves(road, 0.03, {{0.5, 0.3}, {1.0, -0.64}, {3.26, 0.0}});
+
+    auto* shape = dynamic_cast<dmsFuncExpression*>(Find("shape"));
+    auto* steeper = dynamic_cast<dmsFuncExpression*>(Find("steeper"));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(steeper, nullptr);
+    shape->expression.Assign(steeper->expression);
+    ASSERT_TRUE(shape->Update());
+    ASSERT_TRUE(dmsPassport::VerifyDependents(shape));
+    EXPECT_EQ(road->sampledBuilds, builds + 1);
+    ExpectWaves(road, 0.06, {{0.5, 0.3}, {1.0, -0.64}, {3.26, 0.0}});
+}
+
 // Two reads of models that differ in the amplitude alone, in one process: each road is sampled from its own model.
 TEST_F(RoadSamplingTest, EachReadSamplesItsOwnRoad)
 {
