@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -1611,9 +1610,36 @@ void AddBelow(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, Bea
         AddTriangle(part[0], part[i], part[i + 1], out);
 }
 
-// Adds a triangle's bearing: halved into four while the depth strays from linear along a side by more than
-// `tolerance` and `levels` remain, each quarter then taken linear; a triangle whose depths at its corners and the
-// middles of its sides all stand well above zero bears nothing.
+// Adds the integrals over a triangle wholly below zero of the depth taken quadratic over it, through its values at
+// the corners and the middles of the sides (ab, bc, ca), by the seven-point rule exact to degree five.
+void AddQuadratic(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, double ab, double bc, double ca,
+                  Bearing& out)
+{
+    const double area = 0.5 * length(cross(b.p - a.p, c.p - a.p));
+    const double r = std::sqrt(15.0);
+    const double a1 = (6 - r) / 21, b1 = (9 + 2 * r) / 21, w1 = (155 - r) / 1200;
+    const double a2 = (6 + r) / 21, b2 = (9 - 2 * r) / 21, w2 = (155 + r) / 1200;
+    const double rule[7][4] = {{1.0 / 3, 1.0 / 3, 1.0 / 3, 9.0 / 40},
+                               {a1, a1, b1, w1},
+                               {a1, b1, a1, w1},
+                               {b1, a1, a1, w1},
+                               {a2, a2, b2, w2},
+                               {a2, b2, a2, w2},
+                               {b2, a2, a2, w2}};
+    for (const auto& [l, m, n, w] : rule) {
+        const double d = a.d * l * (2 * l - 1) + b.d * m * (2 * m - 1) + c.d * n * (2 * n - 1) +
+                         4 * (ab * l * m + bc * m * n + ca * n * l);
+        const double part = area * w;
+        out.weight += part * d;
+        out.squares += part * d * d;
+        out.moment = out.moment + (a.p * l + b.p * m + c.p * n) * (part * d * d);
+    }
+}
+
+// Adds a triangle's bearing: wholly below zero, by the depth taken quadratic over it; across zero, halved into four
+// while the depth strays from linear along a side by more than `tolerance` and `levels` remain, each quarter then
+// taken linear. A triangle whose depths at its corners and the middles of its sides all stand well above zero bears
+// nothing.
 template <class DepthAt>
 void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, int levels, double tolerance,
                 const DepthAt& depthAt, Bearing& out)
@@ -1627,6 +1653,11 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
     const double lowest = std::min({a.d, b.d, c.d, ab.d, bc.d, ca.d});
     if (lowest > 4 * bend)
         return;
+    const double highest = std::max({a.d, b.d, c.d, ab.d, bc.d, ca.d});
+    if (highest < -4 * bend) {
+        AddQuadratic(a, b, c, ab.d, bc.d, ca.d, out);
+        return;
+    }
     if (levels > 0 && bend > tolerance) {
         AddRefined(a, ab, ca, levels - 1, tolerance, depthAt, out);
         AddRefined(ab, b, bc, levels - 1, tolerance, depthAt, out);
@@ -1656,24 +1687,23 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
     const CoordinateFrame& placement = box.Placement();
     double side = 1;
     const std::uint8_t k = AxisNearest(box, outer, side);
-    double least = std::numeric_limits<double>::infinity(), most = -least;
+    double most = 0;
     for (const auto& corner : faceCorners) {
         const Vector3 p = corner->geometry->Position();
         const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
         double height = 0;
         if (!SurfaceAlong(box, local, k, height))
             return 1;
-        const double stray = side * local.element(k) - height - dot(p - onBox, outer);
-        least = std::min(least, stray);
-        most = std::max(most, stray);
+        most = std::max(most, std::abs(side * local.element(k) - height - dot(p - onBox, outer)));
     }
-    const double stray = (most - least) / -deepest;
-    constexpr double flat = 1e-2, rounded = 1e-1;
+    const double stray = most / -deepest;
+    constexpr double flat = 1e-4, rounded = 1e-2;
     if (!(stray > flat))
         return 0;
     if (!(stray < rounded))
         return 1;
-    const double t = std::log(stray / flat) / std::log(rounded / flat);
+    // Even in the square root of the stray, which grows about as the distance from the top's middle.
+    const double t = (std::sqrt(stray) - std::sqrt(flat)) / (std::sqrt(rounded) - std::sqrt(flat));
     return t * t * (3 - 2 * t);
 }
 

@@ -351,16 +351,17 @@ private:
     // passes the rim.
     bool RoundsUnderCorners(const Vector3& localCentre, const Vector3& outer,
                             const std::vector<PatchCorner>& touching) const;
-    // For a face lying over the box: how unevenly the top under the face's corners falls away from the tangent plane
-    // under its centre (the most less the least, over the depth of the deepest of the `touching` corners below that
-    // plane; under the middle of a top it falls alike under every corner), and from that the part of the face's
-    // force borne by its depths below the top itself: 0 (the plane bears it all, as over a flat top) up to a
-    // hundredth, 1 from a tenth on, and rising smoothly between. A box nearly sharp enough for ClipToSection bears
-    // by its own rounding, and gets 0.
+    // For a face lying over the box: how far the top under the face falls away from the tangent plane under its
+    // centre, the most at any corner (the top is convex: no point of the face strays further) over the depth of the
+    // deepest of the `touching` corners below that plane, and from that the part of the face's force borne by its
+    // depths below the top itself: 0 (the plane bears it all, as over a flat top) up to a ten-thousandth, 1 from a
+    // hundredth on, and rising smoothly between. A box nearly sharp enough for ClipToSection bears by its own rounding,
+    // and gets 0.
     double TopBearingPart(const Vector3& onBox, const Vector3& outer, const std::vector<PatchCorner>& touching) const;
     // The face's bearing below the box's top itself (depths along the top's axis nearest `outer`):
-    // the face cut into triangles, each refined where the depth is not near linear over it, and the part of each
-    // below the top integrated exactly for the depth taken linear over it. The depth the force law sees (the parts'
+    // the face cut into triangles; one wholly below the top integrated for the depth taken quadratic over it, one
+    // across the top's rim refined where the depth is not near linear over it and its part below the top integrated
+    // exactly for the depth taken linear. The depth the force law sees (the parts'
     // mean of their depths weighted by what they bear, each in proportion to its depth), the point where it stands
     // and the top's outer normal under that point; false where no part of the face lies below the top.
     bool BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal);

@@ -62,14 +62,14 @@ struct Borne {
     Vector3 point;
 };
 
-// By the midpoint rule on n x n squares of the face's coordinates (u, v) over [u0, u1] x [-w, w].
-Borne Integral(const Pose& pose, double z0, int n, double u0, double u1)
+// By the midpoint rule on n x n squares of the face's coordinates (u, v) over [u0, u1] x [v0, v1].
+Borne Integral(const Pose& pose, double z0, int n, double u0, double u1, double v0, double v1)
 {
     double weight = 0, squares = 0;
     Vector3 moment;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            const double u = u0 + (u1 - u0) * (i + 0.5) / n, v = -pose.w + 2 * pose.w * (j + 0.5) / n;
+            const double u = u0 + (u1 - u0) * (i + 0.5) / n, v = v0 + (v1 - v0) * (j + 0.5) / n;
             const Vector3 p = pose.At(u, v, z0);
             const double d = std::min(0.0, p.z - TopOver(p.x, p.y));
             weight += d;
@@ -79,14 +79,16 @@ Borne Integral(const Pose& pose, double z0, int n, double u0, double u1)
     return {squares / weight, moment * (1 / squares)};
 }
 
-Borne Integral(const Pose& pose, double z0, int n = 1000) { return Integral(pose, z0, n, -pose.w, pose.w); }
+Borne Integral(const Pose& pose, double z0, int n = 1000)
+{
+    return Integral(pose, z0, n, -pose.w, pose.w, -pose.w, pose.w);
+}
 
-// The height of the box's centre at which the face's deepest point lies `depth` below the top (the face's depth
-// below the top is convex over it; its least over a fine grid and along its rim).
-double CentreHeightFor(const Pose& pose, double depth)
+// The height of the box's centre at which the face's deepest point lies `depth` below the top (the least over a
+// grid of n x n of the face's depth below the top).
+double CentreHeightFor(const Pose& pose, double depth, int n = 800)
 {
     double least = 1;
-    const int n = 800;
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j) {
             const Vector3 p = pose.At(-pose.w + 2 * pose.w * i / n, -pose.w + 2 * pose.w * j / n, 0);
@@ -152,9 +154,10 @@ TEST_F(RoundedTop, AFaceOverTheTopBearsAtItsDepthBelowTheTopItself)
         double depthPart, off;
     };
     const Case cases[] = {
-        {{0.3, 0, 0, 0}, 3e-3, 5e-4},     {{0.5, 0, 0, 0}, 3e-3, 5e-4},      {{0.5, 0, 0, 2e-3}, 3e-3, 5e-4},
-        {{0.5, 0, 0, -4e-3}, 3e-3, 5e-4}, {{0.65, 0, 0, 0}, 3e-3, 5e-4},     {{0.75, 0, 0, 0}, 3e-3, 5e-4},
-        {{0.75, 0, 0, 0.02}, 3e-3, 5e-4}, {{0.55, 0.1, 0.3, 0}, 3e-3, 5e-4}, {{0.6, 0.3, 0.5, 5e-3}, 3e-3, 5e-4},
+        {{0.0, 0, 0, 0}, 3e-3, 5e-4},        {{0.3, 0, 0, 0}, 3e-3, 5e-4},     {{0.5, 0, 0, 0}, 3e-3, 5e-4},
+        {{0.5, 0, 0, 2e-3}, 3e-3, 5e-4},     {{0.5, 0, 0, -4e-3}, 3e-3, 5e-4}, {{0.65, 0, 0, 0}, 3e-3, 5e-4},
+        {{0.75, 0, 0, 0}, 3e-3, 5e-4},       {{0.75, 0, 0, 0.02}, 3e-3, 5e-4}, {{0.55, 0.1, 0.3, 0}, 3e-3, 5e-4},
+        {{0.6, 0.3, 0.5, 5e-3}, 3e-3, 5e-4},
     };
     for (const Case& c : cases) {
         const Pose& pose = c.pose;
@@ -175,5 +178,106 @@ TEST_F(RoundedTop, AFaceOverTheTopBearsAtItsDepthBelowTheTopItself)
             EXPECT_LT(p->distance, 0.0);
             EXPECT_GE(p->distance, -1e-4 - 1e-9);
         }
+    }
+}
+
+// A box of 4 cm slid level from the top's middle towards its edge in steps of 2 mm, tipped by 2 mrad and slid so,
+// turned and slid off the middle line, and tipped in steps of 0.1 mrad 15 cm off the middle; a box of 0.4 m slid
+// from the middle in steps of 0.25 mm: the face's deepest point 0.1 mm below the top at every pose. Where the top
+// under a face is flat within a thousandth of that depth the tangent plane under the face's centre bears it, where
+// it falls away by a tenth the depths below the top itself, and between the two share the force. From step to step
+// the force and its point change as the integral's do, within 0.5 % of the force and 0.5 mm: the force does not
+// jump where one rule hands over to the other.
+TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
+{
+    struct Sweep {
+        Pose from;
+        double dx, dtilt;
+        int steps;
+    };
+    const Sweep sweeps[] = {
+        {{0, 0, 0, 0, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0, 0, 0, 2e-3, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0, 0.05, 0.3, 0, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0.05, 0, 0, -5e-3, 0.02, 0.01}, 0, 2e-5, 500},
+        {{0, 0, 0, 0}, 2.5e-4, 0, 80},
+    };
+    for (const Sweep& sweep : sweeps) {
+        Pose pose = sweep.from;
+        std::shared_ptr<BodyDiscreteElement> root;
+        Borne lastHeld, lastWhole;
+        for (int k = 0; k <= sweep.steps; ++k) {
+            pose.x0 = sweep.from.x0 + sweep.dx * k;
+            pose.tilt = sweep.from.tilt + sweep.dtilt * k;
+            SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.y0 << " " << pose.turn << " " << pose.tilt);
+            const double z0 = CentreHeightFor(pose, 1e-4, 100);
+            if (k == 0) {
+                root = Lowered(pose, z0);
+                ASSERT_TRUE(root);
+            } else {
+                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+            }
+            const auto pairs = InContact(*root);
+            ASSERT_FALSE(pairs.empty());
+            double shares = 0;
+            const Borne held = OfPairs(pairs, shares);
+            const Borne whole = Integral(pose, z0, 400);
+            EXPECT_NEAR(shares, 1, 1e-12);
+            if (k > 0) {
+                EXPECT_NEAR(held.depth - lastHeld.depth, whole.depth - lastWhole.depth, 1e-2 * -whole.depth);
+                EXPECT_NEAR(length((held.point - lastHeld.point) - (whole.point - lastWhole.point)), 0, 5e-4);
+            }
+            lastHeld = held;
+            lastWhole = whole;
+        }
+        // Slid past the hand-over, the top bears alone.
+        if (sweep.dx > 0)
+            EXPECT_NEAR(lastHeld.depth, lastWhole.depth, 3e-3 * -lastWhole.depth);
+    }
+}
+
+// Its deepest point only 5 um or 2 um below the top, a face bears over a strip 1 to 2 mm wide along its edge, or
+// over a wedge at one corner of a face turned about the vertical: a handful of points of an even sampling of the
+// face would stand for the strip, at the depths of a few of them. The strip bears at the depth and the point that
+// the integral over it gives.
+TEST_F(RoundedTop, AThinHeldStripBearsAtItsOwnDepth)
+{
+    for (const auto& [pose, depth] :
+         {std::pair{Pose{0.5, 0, 0, 0}, 5e-6}, std::pair{Pose{0.5, 0, 0, 0}, 2e-6},
+          std::pair{Pose{0.6, 0, 0, 0.01}, 5e-6}, std::pair{Pose{0.55, 0.1, 0.3, 0}, 5e-6}}) {
+        SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.tilt << " " << depth);
+        const double z0 = CentreHeightFor(pose, depth);
+        const auto root = Lowered(pose, z0);
+        ASSERT_TRUE(root);
+        const auto pairs = InContact(*root);
+        ASSERT_FALSE(pairs.empty());
+        double shares = 0;
+        const Borne held = OfPairs(pairs, shares);
+        // Over the part of the face that bears: where the face stands below the top on a grid of 800 x 800, and
+        // two of the grid's squares round that.
+        const int n = 800;
+        const double cell = 2 * pose.w / n;
+        double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = -pose.w + cell * i, y = -pose.w + cell * j;
+                const Vector3 p = pose.At(x, y, z0);
+                if (p.z < TopOver(p.x, p.y)) {
+                    u0 = std::min(u0, x);
+                    u1 = std::max(u1, x);
+                    v0 = std::min(v0, y);
+                    v1 = std::max(v1, y);
+                }
+            }
+        u0 = std::max(-pose.w, u0 - 2 * cell);
+        u1 = std::min(pose.w, u1 + 2 * cell);
+        v0 = std::max(-pose.w, v0 - 2 * cell);
+        v1 = std::min(pose.w, v1 + 2 * cell);
+        // A strip, or a wedge: a small part of the face.
+        EXPECT_LT((u1 - u0) * (v1 - v0), 0.1 * 4 * pose.w * pose.w);
+        const Borne whole = Integral(pose, z0, 1000, u0, u1, v0, v1);
+        EXPECT_NEAR(shares, 1, 1e-12);
+        EXPECT_NEAR(held.depth, whole.depth, 3e-3 * -whole.depth);
+        EXPECT_NEAR(length(held.point - whole.point), 0, 2e-4);
     }
 }
