@@ -181,13 +181,13 @@ TEST_F(RoundedTop, AFaceOverTheTopBearsAtItsDepthBelowTheTopItself)
     }
 }
 
-// A box of 4 cm slid level from the top's middle towards its edge in steps of 2 mm, tipped by 2 mrad and slid so,
-// turned and slid off the middle line, and tipped in steps of 0.1 mrad 15 cm off the middle; a box of 0.4 m slid
+// A box of 4 cm slid level from the top's middle towards its edge in steps of 1 mm, tipped by 2 mrad and slid so,
+// turned and slid off the middle line, and tipped in steps of 0.02 mrad 5 cm off the middle; a box of 0.4 m slid
 // from the middle in steps of 0.25 mm: the face's deepest point 0.1 mm below the top at every pose. Where the top
-// under a face is flat within a thousandth of that depth the tangent plane under the face's centre bears it, where
-// it falls away by a tenth the depths below the top itself, and between the two share the force. From step to step
-// the force and its point change as the integral's do, within 0.5 % of the force and 0.5 mm: the force does not
-// jump where one rule hands over to the other.
+// under a face falls from the tangent plane under its centre by less than a ten-thousandth of that depth the plane
+// bears it, from a hundredth on the depths below the top itself, and between the two share the force. From step to
+// step the force and its point change as the integral's do, within 1 % of the force and 0.5 mm: the force does not
+// jump where one rule hands over to the other (switched at once, it jumped by a quarter of itself).
 TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
 {
     struct Sweep {
