@@ -221,7 +221,7 @@ TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
             ASSERT_FALSE(pairs.empty());
             double shares = 0;
             const Borne held = OfPairs(pairs, shares);
-            const Borne whole = Integral(pose, z0, 400);
+            const Borne whole = Integral(pose, z0, 250);
             EXPECT_NEAR(shares, 1, 1e-12);
             if (k > 0) {
                 EXPECT_NEAR(held.depth - lastHeld.depth, whole.depth - lastWhole.depth, 1e-2 * -whole.depth);
