@@ -1129,6 +1129,13 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     return patch;
 }
 
+namespace {
+
+bool MeanValueWeights(const std::vector<PatchCorner>& polygon, double x, double y, std::vector<double>& weights,
+                      std::vector<double>& halfTangents);
+
+}  // namespace
+
 bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& overBox)
 {
     activeCorners = 0;
@@ -1220,6 +1227,58 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         n = outer;
     }
     overBox = true;
+    // The tangent plane under the face's centre stands above a top that rounds away under the face: a face over the
+    // rounded part of a box's top, 0.1 mm into the top at its highest-standing edge, bore as if pressed 1.3 to
+    // 6.4 mm in. There the face bears by its depths below the top itself, and while the top is nearly flat under it
+    // the plane's corners bear a part that falls smoothly to nothing, so that the force does not jump between the
+    // two.
+    const double part = TopBearingPart(o, n, touching);
+    if (part > 0) {
+        double total = 0;
+        for (const PatchCorner& p : touching)
+            total += p.depth;
+        const bool planeBears = part < 1 && total < 0;
+        double depth = 0;
+        Vector3 point, normal;
+        const bool topBears = BearBelowTop(n, depth, point, normal);
+        if (!engage || (!planeBears && !topBears))
+            return planeBears || topBears;
+        std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
+        activeCorners = 0;
+        if (planeBears) {
+            activeCorners = PlaceCornerPairs(touching, o, b1, b2, n, corners);
+            for (std::size_t k = 0; k < activeCorners; ++k)
+                corners[k]->forceShare *= 1 - part;
+        }
+        if (topBears) {
+            // The face's corners, at that depth, in shares that place the force at its point.
+            Vector3 c1 = b1 - normal * dot(b1, normal);
+            c1 = c1 * (1 / length(c1));
+            const Vector3 c2 = cross(normal, c1);
+            topPolygon.clear();
+            for (const auto& corner : faceCorners) {
+                const Vector3 d = corner->geometry->Position() - point;
+                topPolygon.push_back({dot(d, c1), dot(d, c2), dot(d, normal)});
+            }
+            const bool spread = MeanValueWeights(topPolygon, 0, 0, topShares, spreadScratch);
+            const std::size_t needed = activeCorners + (spread ? topPolygon.size() : 1);
+            while (corners.size() < needed)
+                corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
+            if (spread) {
+                for (std::size_t k = 0; k < topPolygon.size(); ++k)
+                    if (topShares[k] > 0)
+                        Touch(*corners[activeCorners++], faceCorners[k]->geometry->Position() - normal * depth, normal,
+                              depth, part * topShares[k]);
+            } else {
+                Touch(*corners[activeCorners++], point - normal * depth, normal, depth, part);
+            }
+        }
+        for (std::size_t k = 0; k < activeCorners; ++k) {
+            top.contactPairs.push_back(corners[k]);
+            top.registeredPairs.push_back(corners[k]);
+        }
+        return true;
+    }
     if (!engage) {
         double total = 0;
         for (const PatchCorner& p : touching)
@@ -1486,6 +1545,238 @@ bool BoxFacePatch::SpreadOverSection(TopLevelTopologyPair& top, bool engage, con
     for (std::size_t k = 0; k < activeCorners; ++k) {
         top.contactPairs.push_back(corners[k]);
         top.registeredPairs.push_back(corners[k]);
+    }
+    return true;
+}
+
+namespace {
+
+// The box's axis (0, 1 or 2) nearest the direction `outer` (global), and which way along it `outer` points.
+std::uint8_t AxisNearest(const Geometry::SuperEllipsoid& box, const Vector3& outer, double& side)
+{
+    const Vector3 local = Geometry::ToLocalDirection(box.Placement(), outer);
+    std::uint8_t k = 0;
+    for (std::uint8_t m = 1; m < 3; ++m)
+        if (std::abs(local.element(m)) > std::abs(local.element(k)))
+            k = m;
+    side = local.element(k) > 0 ? 1.0 : -1.0;
+    return k;
+}
+
+// A point of the face and its depth below the box's top.
+struct DepthPoint {
+    Vector3 p;
+    double d = 0;
+};
+
+// What a part of the face bears: the integrals over it of its depth, of the depth squared and of the depth squared
+// times the place.
+struct Bearing {
+    double weight = 0;
+    double squares = 0;
+    Vector3 moment;
+};
+
+// Adds the integrals over a triangle of the depth linear over it (exact: the barycentric moments of a triangle).
+void AddTriangle(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, Bearing& out)
+{
+    const double area = 0.5 * length(cross(b.p - a.p, c.p - a.p));
+    const double x = a.d, y = b.d, z = c.d;
+    out.weight += area * (x + y + z) / 3;
+    out.squares += area / 6 * (x * x + y * y + z * z + x * y + y * z + z * x);
+    const auto along = [](double k, double m, double n) { return 3 * k * k + m * m + n * n + 2 * k * (m + n) + m * n; };
+    out.moment = out.moment + (a.p * along(x, y, z) + b.p * along(y, z, x) + c.p * along(z, x, y)) * (area / 30);
+}
+
+// Adds the integrals over the part of a triangle where the depth, linear over it, is below zero.
+void AddBelow(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, Bearing& out)
+{
+    if (a.d < 0 && b.d < 0 && c.d < 0) {
+        AddTriangle(a, b, c, out);
+        return;
+    }
+    DepthPoint part[4];
+    int n = 0;
+    const DepthPoint* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const DepthPoint& p = *v[i];
+        const DepthPoint& q = *v[(i + 1) % 3];
+        if (p.d < 0)
+            part[n++] = p;
+        if ((p.d < 0) != (q.d < 0))
+            part[n++] = {p.p + (q.p - p.p) * (p.d / (p.d - q.d)), 0.0};
+    }
+    for (int i = 1; i + 1 < n; ++i)
+        AddTriangle(part[0], part[i], part[i + 1], out);
+}
+
+// Adds the integrals over a triangle wholly below zero of the depth taken quadratic over it, through its values at
+// the corners and the middles of the sides (ab, bc, ca), by the seven-point rule exact to degree five.
+void AddQuadratic(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, double ab, double bc, double ca,
+                  Bearing& out)
+{
+    const double area = 0.5 * length(cross(b.p - a.p, c.p - a.p));
+    const double r = std::sqrt(15.0);
+    const double a1 = (6 - r) / 21, b1 = (9 + 2 * r) / 21, w1 = (155 - r) / 1200;
+    const double a2 = (6 + r) / 21, b2 = (9 - 2 * r) / 21, w2 = (155 + r) / 1200;
+    const double rule[7][4] = {{1.0 / 3, 1.0 / 3, 1.0 / 3, 9.0 / 40},
+                               {a1, a1, b1, w1},
+                               {a1, b1, a1, w1},
+                               {b1, a1, a1, w1},
+                               {a2, a2, b2, w2},
+                               {a2, b2, a2, w2},
+                               {b2, a2, a2, w2}};
+    for (const auto& [l, m, n, w] : rule) {
+        const double d = a.d * l * (2 * l - 1) + b.d * m * (2 * m - 1) + c.d * n * (2 * n - 1) +
+                         4 * (ab * l * m + bc * m * n + ca * n * l);
+        const double part = area * w;
+        out.weight += part * d;
+        out.squares += part * d * d;
+        out.moment = out.moment + (a.p * l + b.p * m + c.p * n) * (part * d * d);
+    }
+}
+
+// Adds a triangle's bearing: wholly below zero, by the depth taken quadratic over it; across zero, halved into four
+// while the depth strays from linear along a side by more than `tolerance` and `levels` remain, each quarter then
+// taken linear. A triangle whose depths at its corners and the middles of its sides all stand well above zero bears
+// nothing.
+template <class DepthAt>
+void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, int levels, double tolerance,
+                const DepthAt& depthAt, Bearing& out)
+{
+    DepthPoint ab{(a.p + b.p) * 0.5}, bc{(b.p + c.p) * 0.5}, ca{(c.p + a.p) * 0.5};
+    ab.d = depthAt(ab.p);
+    bc.d = depthAt(bc.p);
+    ca.d = depthAt(ca.p);
+    const double bend = std::max(
+        {std::abs(ab.d - 0.5 * (a.d + b.d)), std::abs(bc.d - 0.5 * (b.d + c.d)), std::abs(ca.d - 0.5 * (c.d + a.d))});
+    const double lowest = std::min({a.d, b.d, c.d, ab.d, bc.d, ca.d});
+    if (lowest > 4 * bend)
+        return;
+    const double highest = std::max({a.d, b.d, c.d, ab.d, bc.d, ca.d});
+    if (highest < -4 * bend) {
+        AddQuadratic(a, b, c, ab.d, bc.d, ca.d, out);
+        return;
+    }
+    if (levels > 0 && bend > tolerance) {
+        AddRefined(a, ab, ca, levels - 1, tolerance, depthAt, out);
+        AddRefined(ab, b, bc, levels - 1, tolerance, depthAt, out);
+        AddRefined(ca, bc, c, levels - 1, tolerance, depthAt, out);
+        AddRefined(ab, bc, ca, levels - 1, tolerance, depthAt, out);
+        return;
+    }
+    AddBelow(a, ab, ca, out);
+    AddBelow(ab, b, bc, out);
+    AddBelow(ca, bc, c, out);
+    AddBelow(ab, bc, ca, out);
+}
+
+}  // namespace
+
+double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
+                                    const std::vector<PatchCorner>& touching) const
+{
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    if (std::max(box.exponentU, box.exponentV) < 0.05)
+        return 0;
+    double deepest = 0;
+    for (const PatchCorner& p : touching)
+        deepest = std::min(deepest, p.depth);
+    if (!(deepest < 0))
+        return 0;
+    const CoordinateFrame& placement = box.Placement();
+    double side = 1;
+    const std::uint8_t k = AxisNearest(box, outer, side);
+    double most = 0;
+    for (const auto& corner : faceCorners) {
+        const Vector3 p = corner->geometry->Position();
+        const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
+        double height = 0;
+        if (!SurfaceAlong(box, local, k, height))
+            return 1;
+        most = std::max(most, std::abs(side * local.element(k) - height - dot(p - onBox, outer)));
+    }
+    const double stray = most / -deepest;
+    constexpr double flat = 1e-4, rounded = 1e-2;
+    if (!(stray > flat))
+        return 0;
+    if (!(stray < rounded))
+        return 1;
+    // Even in the square root of the stray, which grows about as the distance from the top's middle.
+    const double t = (std::sqrt(stray) - std::sqrt(flat)) / (std::sqrt(rounded) - std::sqrt(flat));
+    return t * t * (3 - 2 * t);
+}
+
+bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal)
+{
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    const CoordinateFrame& placement = box.Placement();
+    double side = 1;
+    const std::uint8_t k = AxisNearest(box, outer, side);
+    // The depth below the top straight over a point along the top's axis; beside the top, or beyond the box's far
+    // side, the point is not in the box.
+    const auto depthAt = [&](const Vector3& p) {
+        const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
+        double height = 0;
+        if (!SurfaceAlong(box, local, k, height))
+            return reach;
+        const double d = side * local.element(k) - height;
+        return d > -reach ? d : reach;
+    };
+    // The triangles from the corners' mean to each side, each cut into rimRows^2 equal ones.
+    const std::size_t n = faceCorners.size();
+    Vector3 middle;
+    for (const auto& corner : faceCorners)
+        middle = middle + corner->geometry->Position();
+    middle = middle * (1.0 / static_cast<double>(n));
+    constexpr std::size_t rows = rimRows;
+    std::vector<DepthPoint> grid((rows + 1) * (rows + 2) / 2 * n);
+    const auto at = [&](std::size_t fan, std::size_t u, std::size_t v) -> DepthPoint& {
+        return grid[fan * ((rows + 1) * (rows + 2) / 2) + u * (rows + 1) - u * (u - 1) / 2 + v];
+    };
+    double lowest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector3 a = faceCorners[i]->geometry->Position() - middle;
+        const Vector3 b = faceCorners[(i + 1) % n]->geometry->Position() - middle;
+        for (std::size_t u = 0; u <= rows; ++u)
+            for (std::size_t v = 0; u + v <= rows; ++v) {
+                DepthPoint& q = at(i, u, v);
+                q.p = middle + a * (static_cast<double>(u) / rows) + b * (static_cast<double>(v) / rows);
+                q.d = depthAt(q.p);
+                lowest = std::min(lowest, q.d);
+            }
+    }
+    // Refined to where the depth strays from linear by half a percent of the deepest.
+    const double tolerance = std::max(5e-3 * -lowest, 1e-12 * size);
+    constexpr int levels = 6;
+    Bearing bearing;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t u = 0; u < rows; ++u)
+            for (std::size_t v = 0; u + v < rows; ++v) {
+                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, depthAt, bearing);
+                if (u + v + 2 <= rows)
+                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, depthAt,
+                               bearing);
+            }
+    if (!(bearing.weight < 0) || !(bearing.squares > 0))
+        return false;
+    depth = bearing.squares / bearing.weight;
+    point = bearing.moment * (1 / bearing.squares);
+    // The top's outer normal straight under the force's point.
+    Vector3 axis;
+    axis.element(k) = side;
+    normal = Geometry::ToGlobalDirection(placement, axis);
+    const Vector3 local = Geometry::ToLocalDirection(placement, point - placement.origin);
+    double height = 0, f = 0;
+    Vector3 gradient;
+    if (SurfaceAlong(box, local, k, height)) {
+        Vector3 foot = local;
+        foot.element(k) = side * height;
+        if (Numerics::SuperEllipsoidImplicit(box, foot, f, gradient) && length(gradient) > 0 &&
+            std::isfinite(length(gradient))) {
+            normal = Geometry::ToGlobalDirection(placement, gradient);
+            normal = normal * (1 / length(normal));
+        }
     }
     return true;
 }

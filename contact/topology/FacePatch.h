@@ -296,10 +296,14 @@ private:
 // and lies over the box (all its corners over it; a face reaching past the box's rim rests on the rim too, and the
 // usual pairs stand there), its corners carry the contact, each at its depth below the box's tangent plane under the
 // face's centre and with a share of one contact's force in proportion to it, in place of the pairs of the face, its
-// edges and its corners with the box. Over a nearly sharp box, whose section is a rectangle, a face reaching past
-// the rim rests on the part of it that the top holds, up to where the rounded top falls away below the face: one
-// contact's force stands where that part bears it, each of its points in proportion to its depth below the top's
-// surface over its part of the face, split over the corners of the face clipped to the section.
+// edges and its corners with the box. Where the top under the face falls away from that plane (a rounded box's top,
+// ever faster towards its edge), the face bears instead by each of its points' depth below the top itself, one
+// contact's force at their mean depth split over its corners; while the top is nearly flat under the face the
+// plane's corners bear a part of the force that falls smoothly to nothing as the top rounds under it. Over a nearly
+// sharp box, whose section is a rectangle, a face reaching past the rim rests on the part of it that the top holds, up
+// to where the rounded top falls away below the face: one contact's force stands where that part bears it, each of its
+// points in proportion to its depth below the top's surface over its part of the face, split over the corners of the
+// face clipped to the section.
 class BoxFacePatch {
 public:
     // The rows of the sampling of a face held over the rim of a nearly sharp box, from the corners' mean to each
@@ -347,6 +351,20 @@ private:
     // passes the rim.
     bool RoundsUnderCorners(const Vector3& localCentre, const Vector3& outer,
                             const std::vector<PatchCorner>& touching) const;
+    // For a face lying over the box: how far the top under the face falls away from the tangent plane under its
+    // centre, the most at any corner (the top is convex: no point of the face strays further) over the depth of the
+    // deepest of the `touching` corners below that plane, and from that the part of the face's force borne by its
+    // depths below the top itself: 0 (the plane bears it all, as over a flat top) up to a ten-thousandth, 1 from a
+    // hundredth on, and rising smoothly between. A box nearly sharp enough for ClipToSection bears by its own rounding,
+    // and gets 0.
+    double TopBearingPart(const Vector3& onBox, const Vector3& outer, const std::vector<PatchCorner>& touching) const;
+    // The face's bearing below the box's top itself (depths along the top's axis nearest `outer`): the face cut into
+    // triangles; one wholly below the top integrated for the depth taken quadratic over it, one across the top's rim
+    // refined where the depth is not near linear over it and its part below the top integrated exactly for the depth
+    // taken linear. The depth the force law sees (the parts' mean of their depths weighted by what they bear, each in
+    // proportion to its depth), the point where it stands and the top's outer normal under that point; false where
+    // no part of the face lies below the top.
+    bool BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal);
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
                        Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
     // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
@@ -382,6 +400,9 @@ private:
     // The shares of the corners of the part held over the rim, and a work list for them.
     std::vector<double> spreadShares;
     std::vector<double> spreadScratch;
+    // The face's corners placed square to the normal of its bearing below the top, and its corners' shares there.
+    std::vector<PatchCorner> topPolygon;
+    std::vector<double> topShares;
     bool engaged = false;
     // At the last Apply the face lay over the box and faced it, none of its corners below the tangent plane.
     bool apartOverBox = false;

@@ -27,6 +27,57 @@ using kernel_contact_run::Number;
 constexpr double kG = 9.80665;
 constexpr double kPi = 3.14159265358979323846;
 
+// A square face of half-width w, its middle at x0 along the section y = 0 of a floor box's top z = c ((1 - (x/a)^4 -
+// (y/b)^4)^(1/4) - 1) (a box of the contact shapes, exponent 0.5) and tipped by `tilt` about y (its +x side down):
+// the height of its middle at which its parts, each bearing in proportion to its depth below the top straight
+// under it, bear one contact's force at `depth` (the parts' mean of their depths weighted by what they bear). With
+// an `offset`, the face is tipped further, until that force stands `offset` along x from its middle (each part
+// weighted by its depth times what it bears), as friction at the face makes it. By bisection on the midpoint rule
+// over 400 x 400 squares of the face.
+double BearingHeight(double a, double b, double c, double w, double x0, double tilt, double depth, double offset = 0)
+{
+    const int n = 400;
+    std::vector<double> us(n), tops(n * n);
+    for (int i = 0; i < n; ++i) {
+        us[i] = -w + 2 * w * (i + 0.5) / n;
+        for (int j = 0; j < n; ++j) {
+            const double x = x0 + us[i] * std::cos(tilt), y = -w + 2 * w * (j + 0.5) / n;
+            tops[i * n + j] = c * (std::pow(1 - std::pow(x / a, 4) - std::pow(y / b, 4), 0.25) - 1);
+        }
+    }
+    // The depth borne and the force's place along x, for the face's middle at z and tipped by the slope g.
+    const auto borne = [&](double z, double g, double& along) {
+        double weight = 0, squares = 0, moment = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double d = std::min(0.0, z - us[i] * g - tops[i * n + j]);
+                weight += d;
+                squares += d * d;
+                moment += d * d * us[i];
+            }
+        along = squares > 0 ? moment / squares : 0.0;
+        return weight < 0 ? -squares / weight : 0.0;
+    };
+    const auto height = [&](double g, double& along) {
+        double low = -depth - c, high = w;
+        for (int k = 0; k < 60; ++k) {
+            const double z = 0.5 * (low + high);
+            (borne(z, g, along) > depth ? low : high) = z;
+        }
+        return 0.5 * (low + high);
+    };
+    double along = 0;
+    if (offset == 0)
+        return height(std::sin(tilt), along);
+    double flat = std::sin(tilt), steep = flat + 0.01;
+    for (int k = 0; k < 40; ++k) {
+        const double g = 0.5 * (flat + steep);
+        height(g, along);
+        (along < offset ? flat : steep) = g;
+    }
+    return height(0.5 * (flat + steep), along);
+}
+
 // One point of each body, given globally at the first frame, followed through the run with its velocity, and the
 // element K's sensors "gap", "delta" and "Fn" where they have values.
 struct SceneFrames : PointFrames, SensorReadings {
@@ -358,7 +409,8 @@ TEST_F(HandCheckedScenes, ABoxRestsOnAFloorBoxLongerThanItIsWide)
 
 // A kernel cube (0.2 m, 1 kg, a box solid moved so that the kernel's faces carry its contact) let go 0.1 mm over the
 // middle of a floor box of 1 x 1 x 0.2 m of the contact shapes (Kelvin-Voigt 1e5 N/m): it settles with its centre
-// m g / k below half its height and never rises above where it was let go. The floor, sinking into the lower strip
+// half its height over where its bottom face bears m g by its depths below the floor's top, and never rises above
+// where it was let go. The floor, sinking into the lower strip
 // of the cube's side faces, was measured from its far side, 0.6 m behind their planes, and threw the cube 1.7 m up.
 TEST_F(HandCheckedScenes, AKernelCubeRestsOnAFloorBox)
 {
@@ -378,7 +430,10 @@ TEST_F(HandCheckedScenes, AKernelCubeRestsOnAFloorBox)
     for (const auto& place : frames.places)
         highest = std::max(highest, place[0].z);
     EXPECT_LE(highest, 0.1001 + 1e-9);
-    EXPECT_NEAR(frames.places.back()[0].z, 0.1 - kG / 1e5, 1e-7);
+    // The floor's top falls 80 um under the cube's corners: its bottom face bears m g 112 um into the top's middle.
+    const double bears = BearingHeight(0.5, 0.5, 0.1, 0.1, 0, 0, kG / 1e5);
+    EXPECT_NEAR(bears, -1.116922e-4, 1e-9);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.1 + bears, 1e-7);
 }
 
 // A kernel box (0.4 x 0.4 x 0.1 m, 1 kg, moved so that the kernel's faces carry its contact) on a floor of the
@@ -427,12 +482,15 @@ std::string KernelBoxOnFloor(const KernelBoxScene& c, double span)
     return t;
 }
 
-// The kernel box let go 0.1 mm over the middle of the floor box rests with its centre m g / k below half its
-// height, with Coulomb friction or without. The floor's nearest point to the box's bottom edges, near the pole of
-// its angles, was solved onto its far end 9.8 m away: without friction that depth threw the box up, with friction
-// the run stopped at its first step on the acceleration limit.
+// The kernel box let go 0.1 mm over the middle of the floor box rests with its centre half its height over where its
+// bottom face bears m g by its depths below the floor's top, with Coulomb friction or without. The floor's nearest
+// point to the box's bottom edges, near the pole of its angles, was solved onto its far end 9.8 m away: without
+// friction that depth threw the box up, with friction the run stopped at its first step on the acceleration limit.
 TEST_F(HandCheckedScenes, AKernelBoxRestsOnTheMiddleOfAFloorBox)
 {
+    // The floor's top falls 12.5 um under the box's corners: its bottom face bears m g 100.46 um into the top's middle.
+    const double bears = BearingHeight(10, 2, 0.5, 0.2, 0, 0, kG / 1e5);
+    EXPECT_NEAR(bears, -1.004571e-4, 1e-10);
     for (const double mu : {0.0, 0.5}) {
         SCOPED_TRACE(mu);
         ASSERT_TRUE(RunScene(KernelBoxOnFloor({"box", 0, mu, 0, 0, 1e-4}, 0.3), {{"B", {0, 0, 0.0501}}}, false, false))
@@ -442,7 +500,7 @@ TEST_F(HandCheckedScenes, AKernelBoxRestsOnTheMiddleOfAFloorBox)
         for (const auto& place : frames.places)
             highest = std::max(highest, place[0].z);
         EXPECT_LE(highest, 0.0501 + 1e-9);
-        EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
+        EXPECT_NEAR(frames.places.back()[0].z, 0.05 + bears, 1e-7);
         EXPECT_NEAR(frames.places.back()[0].x, 0.0, 1e-9);
     }
 }
@@ -494,8 +552,9 @@ TEST_F(HandCheckedScenes, AKernelBoxSetIntoAPlaneFallsThroughWithoutAThrow)
 
 // The kernel box let go 0.1 mm over a kernel plane or the middle of the floor box, tilted by α = 20°, Coulomb μ below
 // tan α (or none): once down it slides with a = g (sin α − μ cos α), 1.511025 m/s² for μ 0.2 and 3.354072 without
-// friction, its centre m g cos α / k below half its height over the floor (the floor box's top drops less than 1e-8
-// over the 15 cm the box slides). The scene's box was placed 6 cm into the tilted floor (its solid lowered by 1 m along
+// friction, its centre m g cos α / k below half its height over the plane, and over the floor box half its height
+// over where its face bears m g cos α by its depths below the top (which drops less than 1e-8 along the 15 cm the
+// box slides). The scene's box was placed 6 cm into the tilted floor (its solid lowered by 1 m along
 // the floor's normal before being raised 1 m in z) and fell through it. On the floor box it was thrown 1.2 m off
 // the floor by 0.3 s.
 TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCoulombFriction)
@@ -514,7 +573,14 @@ TEST_F(HandCheckedScenes, AKernelBoxSlidesDownATiltedPlaneAtTheAccelerationOfCou
             const Vector3 along{co, 0, s}, normal{-s, 0, co};
             const double dv = dot(frames.velocities[k2][0] - frames.velocities[k1][0], along);
             EXPECT_NEAR(-dv / (frames.times[k2] - frames.times[k1]), a, 1e-4 * a);
-            EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 - kG * co / 1e5, 1e-7);
+            // On the floor box, its face bears m g cos α by its depths below the top, which falls 12.5 um under its
+            // corners, tipped so that the force stands μ times the face's depth below the centre ahead of it, where
+            // its moment balances the friction's.
+            const double bears =
+                std::string(floor) == "box"
+                    ? BearingHeight(10, 2, 0.5, 0.2, dot(frames.places[k2][0], along), 0, kG * co / 1e5, mu * 0.05)
+                    : -kG * co / 1e5;
+            EXPECT_NEAR(dot(frames.places[k2][0], normal), 0.05 + bears, 1e-7);
         }
 }
 
@@ -536,10 +602,11 @@ TEST_F(HandCheckedScenes, AKernelBoxRestsOnALyingCylinderWithoutTurning)
 }
 
 // The kernel box let go 0.1 mm over the middle of the floor box, sliding along it at 0.5 m/s with Coulomb μ 0.3:
-// once its landing has settled it slows at a = μ g (2.941995 m/s²) until it stops, then rests with its centre m g / k
-// below half its height. As the box slid, the free search of its rear side face with the floor, which crosses that
-// face just under its lower edge, stopped on a point of the floor's top 16 mm inside the box, straight behind the
-// face: that distance was taken for a depth where the floor does not face the face, and threw the box at 3.5 m/s.
+// once its landing has settled it slows at a = μ g (2.941995 m/s²) until it stops, then rests with its centre half
+// its height over where its bottom face bears m g by its depths below the floor's top. As the box slid, the free search
+// of its rear side face with the floor, which crosses that face just under its lower edge, stopped on a point of the
+// floor's top 16 mm inside the box, straight behind the face: that distance was taken for a depth where the floor does
+// not face the face, and threw the box at 3.5 m/s.
 TEST_F(HandCheckedScenes, AKernelBoxSlidingOnAFloorBoxSlowsAtMuG)
 {
     const double mu = 0.3;
@@ -554,16 +621,18 @@ TEST_F(HandCheckedScenes, AKernelBoxSlidingOnAFloorBoxSlowsAtMuG)
         highest = std::max(highest, place[0].z);
     EXPECT_LE(highest, 0.0501 + 1e-9);
     EXPECT_NEAR(frames.velocities.back()[0].x, 0.0, 1e-6);
-    EXPECT_NEAR(frames.places.back()[0].z, 0.05 - kG / 1e5, 1e-7);
+    // Its bottom face bears m g by its depths below the top, which falls 12.5 um under its corners.
+    EXPECT_NEAR(frames.places.back()[0].z,
+                0.05 + BearingHeight(10, 2, 0.5, 0.2, frames.places.back()[0].x, 0, kG / 1e5), 1e-7);
 }
 
-// The kernel box let go 0.1 mm over the floor box half a metre from its middle rests on it: its centre m g / k below
-// half its height over the floor's top there (a rounded box, z = c ((1 − (x / a)^4)^(1/4) − 1) with a = 10,
-// c = 0.5: 7.8125e-7 down at 0.5 m), lying on the top's slope there (c x³ / a⁴ = 6.25e-6) without turning (once
-// its landing has died away, it turns only as the slope under it changes, 1e-9 rad/s) and sliding down that slope
-// without friction at g times the slope. The pair of its bottom face with the floor found one point, and its edges
-// and corners met the floor only through that pair: it stood on that point and two corners on one diagonal, tipped
-// over it from landing (0.3 rad/s by 0.3 s) and was thrown off by 0.35 s.
+// The kernel box let go 0.1 mm over the floor box half a metre from its middle rests on it: its centre half its
+// height over where its bottom face bears m g by its depths below the floor's top there (a rounded box, z = c ((1 − (x
+// / a)^4)^(1/4) − 1) with a = 10, c = 0.5: 7.8125e-7 down at 0.5 m), lying on the top's slope there (c x³ / a⁴
+// = 6.25e-6) without turning (once its landing has died away, it turns only as the slope under it changes, 1e-9 rad/s)
+// and sliding down that slope without friction at g times the slope. The pair of its bottom face with the floor found
+// one point, and its edges and corners met the floor only through that pair: it stood on that point and two corners on
+// one diagonal, tipped over it from landing (0.3 rad/s by 0.3 s) and was thrown off by 0.35 s.
 TEST_F(HandCheckedScenes, AKernelBoxHalfAMetreOffTheMiddleOfAFloorBoxRestsOnIt)
 {
     const double drop = 0.5 * (std::pow(1 - std::pow(0.05, 4), 0.25) - 1);
@@ -580,7 +649,11 @@ TEST_F(HandCheckedScenes, AKernelBoxHalfAMetreOffTheMiddleOfAFloorBoxRestsOnIt)
     }
     EXPECT_LT(fastest, 1e-7);
     EXPECT_LE(highest, 0.0501 + 1e-9);
-    EXPECT_NEAR(frames.places.back()[0].z, 0.05 + drop - kG / 1e5, 1e-7);
+    // Lying on the slope, its bottom face bears m g by its depths below the top, which falls 12.5 um under its
+    // corners (the drop under its middle included).
+    const double bears = BearingHeight(10, 2, 0.5, 0.2, frames.places.back()[0].x, std::atan(slope), kG / 1e5);
+    EXPECT_NEAR(bears, drop - 1.0070653e-4, 1e-10);
+    EXPECT_NEAR(frames.places.back()[0].z, 0.05 + bears, 1e-7);
     const std::size_t k1 = frames.FrameAt(0.2), k2 = frames.FrameAt(0.4);
     const double a = kG * slope / std::sqrt(1 + slope * slope);
     EXPECT_NEAR((frames.velocities[k2][0].x - frames.velocities[k1][0].x) / (frames.times[k2] - frames.times[k1]), a,

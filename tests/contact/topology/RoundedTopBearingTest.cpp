@@ -1,0 +1,283 @@
+// A kernel box's bottom face lying over the top of an analytic floor box of exponent 0.5 (2 x 2 x 0.2 m, its top at
+// z = 0): the top z = c ((1 - (x/a)^4 - (y/b)^4)^(1/4) - 1) with a = b = 1, c = 0.1 is convex and falls away from
+// its middle ever faster towards the floor's edges. Each part of the face bears in proportion to its depth below
+// that top straight under it, and the pairs of the face's patch together stand for one contact's force at the mean
+// of the parts' depths weighted by what they bear, where they bear it together. The expected values come from the
+// closed form of the top integrated over the face by the midpoint rule.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "TopologyPairTreeFixture.h"
+#include "base/CalcSettings.h"
+
+using namespace TopologyPairTests;
+
+namespace {
+
+constexpr double kA = 1, kC = 0.1;
+
+// The floor's top over (x, y).
+double TopOver(double x, double y) { return kC * (std::pow(1 - std::pow(x / kA, 4) - std::pow(y / kA, 4), 0.25) - 1); }
+
+std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
+{
+    auto element = std::make_shared<Topology::SuperEllipsoid>();
+    const Vector3 sizes{2 * kA, 2 * kA, 2 * kC};
+    element->geometry = Geometry::MakeBox(element, sizes);
+    element->boundingSize = sizes;
+    CoordinateFrame frame;
+    frame.origin = {0, 0, -kC};
+    element->SetPlacement(frame);
+    element->Update();
+    return element;
+}
+
+// A kernel box of half-width w and half-height h about its centre, placed at (x0, y0, z0), turned by `turn`
+// about the vertical after being tipped by `tilt` about its own y axis.
+struct Pose {
+    double x0 = 0, y0 = 0, turn = 0, tilt = 0;
+    double w = 0.2, h = 0.05;
+
+    Matrix3 Axes() const
+    {
+        const double c = std::cos(turn), s = std::sin(turn), ct = std::cos(tilt), st = std::sin(tilt);
+        return Matrix3{{c * ct, -s, c * st, s * ct, c, s * st, -st, 0, ct}};
+    }
+    // The point (u, v) of the bottom face, for the box's centre at height z0.
+    Vector3 At(double u, double v, double z0) const
+    {
+        const Matrix3 r = Axes();
+        const Vector3 local{u, v, -h};
+        return Vector3{x0 + r.element(0, 0) * u + r.element(0, 1) * v + r.element(0, 2) * -h,
+                       y0 + r.element(1, 0) * u + r.element(1, 1) * v + r.element(1, 2) * -h,
+                       z0 + r.element(2, 0) * local.x + r.element(2, 1) * local.y + r.element(2, 2) * local.z};
+    }
+};
+
+// What the face bears: the depth the force law sees (the parts' mean of their depths weighted by what they bear)
+// and the point where the force stands (each part weighted by its depth times what it bears).
+struct Borne {
+    double depth = 0;
+    Vector3 point;
+};
+
+// By the midpoint rule on n x n squares of the face's coordinates (u, v) over [u0, u1] x [v0, v1].
+Borne Integral(const Pose& pose, double z0, int n, double u0, double u1, double v0, double v1)
+{
+    double weight = 0, squares = 0;
+    Vector3 moment;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double u = u0 + (u1 - u0) * (i + 0.5) / n, v = v0 + (v1 - v0) * (j + 0.5) / n;
+            const Vector3 p = pose.At(u, v, z0);
+            const double d = std::min(0.0, p.z - TopOver(p.x, p.y));
+            weight += d;
+            squares += d * d;
+            moment = moment + p * (d * d);
+        }
+    return {squares / weight, moment * (1 / squares)};
+}
+
+Borne Integral(const Pose& pose, double z0, int n = 1000)
+{
+    return Integral(pose, z0, n, -pose.w, pose.w, -pose.w, pose.w);
+}
+
+// The height of the box's centre at which the face's deepest point lies `depth` below the top (the least over a
+// grid of n x n of the face's depth below the top).
+double CentreHeightFor(const Pose& pose, double depth, int n = 800)
+{
+    double least = 1;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const Vector3 p = pose.At(-pose.w + 2 * pose.w * i / n, -pose.w + 2 * pose.w * j / n, 0);
+            least = std::min(least, p.z - TopOver(p.x, p.y));
+        }
+    return -depth - least;
+}
+
+// The same, as the patch's pairs give it: their shares times their depths, and the point where they stand.
+Borne OfPairs(const std::vector<const GeometryPair::ContactPair*>& pairs, double& shares)
+{
+    Borne out;
+    shares = 0;
+    for (const auto* p : pairs) {
+        shares += p->forceShare;
+        out.depth += p->forceShare * p->distance;
+        out.point = out.point + p->firstPoint * (p->forceShare * p->distance);
+    }
+    out.point = out.point * (1 / out.depth);
+    return out;
+}
+
+class RoundedTop : public KernelTrees {
+protected:
+    void SetUp() override
+    {
+        KernelTrees::SetUp();
+        saved = calcSettings().superellipsoid_parameter;
+        calcSettings().superellipsoid_parameter = 0.5;
+        floor = FloorBox();
+    }
+    void TearDown() override
+    {
+        calcSettings().superellipsoid_parameter = saved;
+        KernelTrees::TearDown();
+    }
+    // A box of the pose over the floor, lowered onto it until its centre stands at z0.
+    std::shared_ptr<BodyDiscreteElement> Lowered(const Pose& pose, double z0)
+    {
+        box = Box({-pose.w, -pose.w, -pose.h}, {2 * pose.w, 2 * pose.w, 2 * pose.h});
+        auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
+        if (root)
+            LowerTo(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+        return root;
+    }
+
+    double saved = 0.5;
+    std::shared_ptr<Topology::SuperEllipsoid> floor;
+    std::shared_ptr<Topology::ContactRGKBody> box;
+};
+
+}  // namespace
+
+// Level, tipped a little either way, and turned, over the middle of the top and over its part rounding towards the
+// edge, the face's deepest point 0.1 mm below the top: the pairs bear at the integral's depth and point. The
+// patch measured the corners from the top's tangent plane under the face's centre, which stands above the top
+// falling away under the face: at x0 = 0.5 it bore 1.33 mm deep where the face bears 64 um, and over the rounding
+// 3 to 6.4 mm, the force of a press ten to sixty times deeper.
+TEST_F(RoundedTop, AFaceOverTheTopBearsAtItsDepthBelowTheTopItself)
+{
+    struct Case {
+        Pose pose;
+        double depthPart, off;
+    };
+    const Case cases[] = {
+        {{0.0, 0, 0, 0}, 3e-3, 5e-4},        {{0.3, 0, 0, 0}, 3e-3, 5e-4},     {{0.5, 0, 0, 0}, 3e-3, 5e-4},
+        {{0.5, 0, 0, 2e-3}, 3e-3, 5e-4},     {{0.5, 0, 0, -4e-3}, 3e-3, 5e-4}, {{0.65, 0, 0, 0}, 3e-3, 5e-4},
+        {{0.75, 0, 0, 0}, 3e-3, 5e-4},       {{0.75, 0, 0, 0.02}, 3e-3, 5e-4}, {{0.55, 0.1, 0.3, 0}, 3e-3, 5e-4},
+        {{0.6, 0.3, 0.5, 5e-3}, 3e-3, 5e-4},
+    };
+    for (const Case& c : cases) {
+        const Pose& pose = c.pose;
+        SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.y0 << " " << pose.turn << " " << pose.tilt);
+        const double z0 = CentreHeightFor(pose, 1e-4);
+        const auto root = Lowered(pose, z0);
+        ASSERT_TRUE(root);
+        const auto pairs = InContact(*root);
+        ASSERT_FALSE(pairs.empty());
+        double shares = 0;
+        const Borne held = OfPairs(pairs, shares);
+        const Borne whole = Integral(pose, z0);
+        EXPECT_NEAR(shares, 1, 1e-12);
+        // The force of a 1e5 N/m contact, and where it stands.
+        EXPECT_NEAR(1e5 * held.depth, 1e5 * whole.depth, c.depthPart * 1e5 * -whole.depth);
+        EXPECT_NEAR(length(held.point - whole.point), 0, c.off);
+        for (const auto* p : pairs) {
+            EXPECT_LT(p->distance, 0.0);
+            EXPECT_GE(p->distance, -1e-4 - 1e-9);
+        }
+    }
+}
+
+// A box of 4 cm slid level from the top's middle towards its edge in steps of 1 mm, tipped by 2 mrad and slid so,
+// turned and slid off the middle line, and tipped in steps of 0.02 mrad 5 cm off the middle; a box of 0.4 m slid
+// from the middle in steps of 0.25 mm: the face's deepest point 0.1 mm below the top at every pose. Where the top
+// under a face falls from the tangent plane under its centre by less than a ten-thousandth of that depth the plane
+// bears it, from a hundredth on the depths below the top itself, and between the two share the force. From step to
+// step the force and its point change as the integral's do, within 1 % of the force and 0.5 mm: the force does not
+// jump where one rule hands over to the other (switched at once, it jumped by a quarter of itself).
+TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
+{
+    struct Sweep {
+        Pose from;
+        double dx, dtilt;
+        int steps;
+    };
+    const Sweep sweeps[] = {
+        {{0, 0, 0, 0, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0, 0, 0, 2e-3, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0, 0.05, 0.3, 0, 0.02, 0.01}, 1e-3, 0, 150},
+        {{0.05, 0, 0, -5e-3, 0.02, 0.01}, 0, 2e-5, 500},
+        {{0, 0, 0, 0}, 2.5e-4, 0, 80},
+    };
+    for (const Sweep& sweep : sweeps) {
+        Pose pose = sweep.from;
+        std::shared_ptr<BodyDiscreteElement> root;
+        Borne lastHeld, lastWhole;
+        for (int k = 0; k <= sweep.steps; ++k) {
+            pose.x0 = sweep.from.x0 + sweep.dx * k;
+            pose.tilt = sweep.from.tilt + sweep.dtilt * k;
+            SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.y0 << " " << pose.turn << " " << pose.tilt);
+            const double z0 = CentreHeightFor(pose, 1e-4, 100);
+            if (k == 0) {
+                root = Lowered(pose, z0);
+                ASSERT_TRUE(root);
+            } else {
+                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+            }
+            const auto pairs = InContact(*root);
+            ASSERT_FALSE(pairs.empty());
+            double shares = 0;
+            const Borne held = OfPairs(pairs, shares);
+            const Borne whole = Integral(pose, z0, 250);
+            EXPECT_NEAR(shares, 1, 1e-12);
+            if (k > 0) {
+                EXPECT_NEAR(held.depth - lastHeld.depth, whole.depth - lastWhole.depth, 1e-2 * -whole.depth);
+                EXPECT_NEAR(length((held.point - lastHeld.point) - (whole.point - lastWhole.point)), 0, 5e-4);
+            }
+            lastHeld = held;
+            lastWhole = whole;
+        }
+        // Slid past the hand-over, the top bears alone.
+        if (sweep.dx > 0)
+            EXPECT_NEAR(lastHeld.depth, lastWhole.depth, 3e-3 * -lastWhole.depth);
+    }
+}
+
+// Its deepest point only 5 um or 2 um below the top, a face bears over a strip 1 to 2 mm wide along its edge, or
+// over a wedge at one corner of a face turned about the vertical: a handful of points of an even sampling of the
+// face would stand for the strip, at the depths of a few of them. The strip bears at the depth and the point that
+// the integral over it gives.
+TEST_F(RoundedTop, AThinHeldStripBearsAtItsOwnDepth)
+{
+    for (const auto& [pose, depth] :
+         {std::pair{Pose{0.5, 0, 0, 0}, 5e-6}, std::pair{Pose{0.5, 0, 0, 0}, 2e-6},
+          std::pair{Pose{0.6, 0, 0, 0.01}, 5e-6}, std::pair{Pose{0.55, 0.1, 0.3, 0}, 5e-6}}) {
+        SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.tilt << " " << depth);
+        const double z0 = CentreHeightFor(pose, depth);
+        const auto root = Lowered(pose, z0);
+        ASSERT_TRUE(root);
+        const auto pairs = InContact(*root);
+        ASSERT_FALSE(pairs.empty());
+        double shares = 0;
+        const Borne held = OfPairs(pairs, shares);
+        // Over the part of the face that bears: where the face stands below the top on a grid of 800 x 800, and
+        // two of the grid's squares round that.
+        const int n = 800;
+        const double cell = 2 * pose.w / n;
+        double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = -pose.w + cell * i, y = -pose.w + cell * j;
+                const Vector3 p = pose.At(x, y, z0);
+                if (p.z < TopOver(p.x, p.y)) {
+                    u0 = std::min(u0, x);
+                    u1 = std::max(u1, x);
+                    v0 = std::min(v0, y);
+                    v1 = std::max(v1, y);
+                }
+            }
+        u0 = std::max(-pose.w, u0 - 2 * cell);
+        u1 = std::min(pose.w, u1 + 2 * cell);
+        v0 = std::max(-pose.w, v0 - 2 * cell);
+        v1 = std::min(pose.w, v1 + 2 * cell);
+        // A strip, or a wedge: a small part of the face.
+        EXPECT_LT((u1 - u0) * (v1 - v0), 0.1 * 4 * pose.w * pose.w);
+        const Borne whole = Integral(pose, z0, 1000, u0, u1, v0, v1);
+        EXPECT_NEAR(shares, 1, 1e-12);
+        EXPECT_NEAR(held.depth, whole.depth, 3e-3 * -whole.depth);
+        EXPECT_NEAR(length(held.point - whole.point), 0, 2e-4);
+    }
+}
