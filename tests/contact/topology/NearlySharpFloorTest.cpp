@@ -12,26 +12,6 @@
 
 using namespace TopologyPairTests;
 
-namespace {
-
-std::shared_ptr<Topology::SuperEllipsoid> SharpFloorBox()
-{
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.02;
-    auto element = std::make_shared<Topology::SuperEllipsoid>();
-    const Vector3 sizes{2, 2, 0.2};
-    element->geometry = Geometry::MakeBox(element, sizes);
-    element->boundingSize = sizes;
-    CoordinateFrame frame;
-    frame.origin = {0, 0, -0.1};
-    element->SetPlacement(frame);
-    element->Update();
-    calcSettings().superellipsoid_parameter = saved;
-    return element;
-}
-
-}  // namespace
-
 // Lowered level from 0.1 mm over the top to 0.1 mm into it in steps of 20 um, the box's centre at x0: once below
 // the top, its bottom face touches at its four corners, each at the depth and with a quarter of one contact's force.
 // Over x 0.1 to 0.5 (x0 = 0.3) no pair touched and the box fell through: the pairs of the bottom face, its edges and
@@ -40,7 +20,7 @@ TEST_F(KernelTrees, ALevelBoxLoweredOntoTheFlatTopOfANearlySharpBoxTouchesAtItsF
 {
     for (const double x0 : {0.0, 0.2, 0.3, 0.35, 0.45}) {
         SCOPED_TRACE(x0);
-        auto floor = SharpFloorBox();
+        auto floor = AnalyticFloorBox(0.02);
         auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
         const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
         ASSERT_TRUE(root);
@@ -72,7 +52,7 @@ TEST_F(KernelTrees, ABoxLiftedOffANearlySharpBoxAndLoweredAgainTouchesOnlyWhileB
 {
     const double turn = 0.3, c = std::cos(turn), s = std::sin(turn);
     const Matrix3 turned{{c, -s, 0, s, c, 0, 0, 0, 1}};
-    auto floor = SharpFloorBox();
+    auto floor = AnalyticFloorBox(0.02);
     auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
     const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
     ASSERT_TRUE(root);
@@ -168,7 +148,7 @@ TEST_F(KernelTrees, ABoxTurnedOverTheEdgeOfANearlySharpBoxTouchesWhereTheTopStan
     const Matrix3 axes{{c, -s, 0, s, c, 0, 0, 0, 1}};
     for (const double x0 : {0.85, 0.96}) {
         SCOPED_TRACE(x0);
-        auto floor = SharpFloorBox();
+        auto floor = AnalyticFloorBox(0.02);
         auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
         const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
         ASSERT_TRUE(root);
@@ -233,7 +213,7 @@ TEST_F(KernelTrees, ABoxMovedOutOverTheEdgeOfANearlySharpBoxBearsAsItsFaceDoesAs
     const Matrix3 axes{{c, -s, 0, s, c, 0, 0, 0, 1}};
     for (const double x0 : {0.6, 0.7, 0.74, 0.749, 0.7497, 0.7499, 0.751, 0.76, 0.8}) {
         SCOPED_TRACE(x0);
-        auto floor = SharpFloorBox();
+        auto floor = AnalyticFloorBox(0.02);
         auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
         const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
         ASSERT_TRUE(root);

@@ -29,19 +29,6 @@ double DistanceFromTop(double x, double z)
     return z >= Top(u) ? d : -d;
 }
 
-std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
-{
-    auto element = std::make_shared<Topology::SuperEllipsoid>();
-    const Vector3 sizes{2 * kA, 2 * kA, 2 * kC};
-    element->geometry = Geometry::MakeBox(element, sizes);
-    element->boundingSize = sizes;
-    CoordinateFrame frame;
-    frame.origin = {0, 0, -kC};
-    element->SetPlacement(frame);
-    element->Update();
-    return element;
-}
-
 }  // namespace
 
 // Lowered from 2 mm over the floor's top under the back edge to 3 mm into it in steps of 0.1 mm (a landing at
@@ -52,10 +39,7 @@ std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
 // point on the floor's top pole, and 1.3 mm in it measured the edge from the floor's bottom, 0.18 m deep.
 TEST_F(KernelTrees, ABoxLandingOnAFloorBoxsRoundedEdgeTouchesAlongItsBackEdge)
 {
-    const double saved = calcSettings().superellipsoid_parameter;
-    calcSettings().superellipsoid_parameter = 0.5;
-    auto floor = FloorBox();
-    calcSettings().superellipsoid_parameter = saved;
+    auto floor = AnalyticFloorBox(0.5);
     auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
     const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
     ASSERT_TRUE(root);
@@ -107,7 +91,7 @@ TEST_F(KernelTrees, ABoxSlidOffAFloorBoxsTopAndBackIsTouchedAtEveryPose)
 {
     const double saved = calcSettings().superellipsoid_parameter;
     calcSettings().superellipsoid_parameter = 0.5;
-    const auto floor = FloorBox();
+    const auto floor = AnalyticFloorBox(0.5);
     auto box = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
     const auto root = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(box, floor));
     ASSERT_TRUE(root);
@@ -122,7 +106,7 @@ TEST_F(KernelTrees, ABoxSlidOffAFloorBoxsTopAndBackIsTouchedAtEveryPose)
         const auto pairs = InContact(*root);
         ASSERT_FALSE(pairs.empty());
         if (x0 + 0.2 <= 1 + 1e-9) {
-            const auto freshFloor = FloorBox();
+            const auto freshFloor = AnalyticFloorBox(0.5);
             auto freshBox = Box({-0.2, -0.2, -0.05}, {0.4, 0.4, 0.1});
             const auto fresh = std::dynamic_pointer_cast<BodyDiscreteElement>(Create(freshBox, freshFloor));
             ASSERT_TRUE(fresh);

@@ -20,19 +20,6 @@ constexpr double kA = 1, kC = 0.1;
 // The floor's top over (x, y).
 double TopOver(double x, double y) { return kC * (std::pow(1 - std::pow(x / kA, 4) - std::pow(y / kA, 4), 0.25) - 1); }
 
-std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
-{
-    auto element = std::make_shared<Topology::SuperEllipsoid>();
-    const Vector3 sizes{2 * kA, 2 * kA, 2 * kC};
-    element->geometry = Geometry::MakeBox(element, sizes);
-    element->boundingSize = sizes;
-    CoordinateFrame frame;
-    frame.origin = {0, 0, -kC};
-    element->SetPlacement(frame);
-    element->Update();
-    return element;
-}
-
 // A kernel box of half-width w and half-height h about its centre, placed at (x0, y0, z0), turned by `turn`
 // about the vertical after being tipped by `tilt` about its own y axis.
 struct Pose {
@@ -118,7 +105,7 @@ protected:
         KernelTrees::SetUp();
         saved = calcSettings().superellipsoid_parameter;
         calcSettings().superellipsoid_parameter = 0.5;
-        floor = FloorBox();
+        floor = AnalyticFloorBox(0.5);
     }
     void TearDown() override
     {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "contact/geometry/Point.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/ContactBody.h"
@@ -134,5 +135,23 @@ public:
     int evaluations = 0;
     int trackedEvaluations = 0;
 };
+
+// The analytic floor box of 2 x 2 x 0.2 m, its top at z = 0, a super-ellipsoid of the given exponent (the setting
+// is restored once the box is made: a box copies it).
+inline std::shared_ptr<Topology::SuperEllipsoid> AnalyticFloorBox(double exponent)
+{
+    const double saved = calcSettings().superellipsoid_parameter;
+    calcSettings().superellipsoid_parameter = exponent;
+    auto element = std::make_shared<Topology::SuperEllipsoid>();
+    const Vector3 sizes{2, 2, 0.2};
+    element->geometry = Geometry::MakeBox(element, sizes);
+    element->boundingSize = sizes;
+    CoordinateFrame frame;
+    frame.origin = {0, 0, -0.1};
+    element->SetPlacement(frame);
+    element->Update();
+    calcSettings().superellipsoid_parameter = saved;
+    return element;
+}
 
 }  // namespace TopologyPairTests
