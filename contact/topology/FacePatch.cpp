@@ -1677,8 +1677,6 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
                                     const std::vector<PatchCorner>& touching) const
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
-    if (std::max(box.exponentU, box.exponentV) < 0.05)
-        return 0;
     double deepest = 0;
     for (const PatchCorner& p : touching)
         deepest = std::min(deepest, p.depth);

@@ -6,6 +6,7 @@
 // closed form of the top integrated over the face by the midpoint rule.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "TopologyPairTreeFixture.h"
@@ -18,7 +19,15 @@ namespace {
 constexpr double kA = 1, kC = 0.1;
 
 // The floor's top over (x, y).
-double TopOver(double x, double y) { return kC * (std::pow(1 - std::pow(x / kA, 4) - std::pow(y / kA, 4), 0.25) - 1); }
+// The power 2 / e of the floor's super-ellipsoid exponent e.
+double topPower = 4;
+
+// The floor's top over (x, y); not a number off the floor.
+double TopOver(double x, double y)
+{
+    const double p = topPower;
+    return kC * (std::pow(1 - std::pow(std::abs(x) / kA, p) - std::pow(std::abs(y) / kA, p), 1 / p) - 1);
+}
 
 std::shared_ptr<Topology::SuperEllipsoid> FloorBox()
 {
@@ -117,12 +126,14 @@ protected:
     {
         KernelTrees::SetUp();
         saved = calcSettings().superellipsoid_parameter;
-        calcSettings().superellipsoid_parameter = 0.5;
+        calcSettings().superellipsoid_parameter = Exponent();
+        topPower = 2 / Exponent();
         floor = FloorBox();
     }
     void TearDown() override
     {
         calcSettings().superellipsoid_parameter = saved;
+        topPower = 4;
         KernelTrees::TearDown();
     }
     // A box of the pose over the floor, lowered onto it until its centre stands at z0.
@@ -134,6 +145,8 @@ protected:
             LowerTo(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
         return root;
     }
+
+    virtual double Exponent() const { return 0.5; }
 
     double saved = 0.5;
     std::shared_ptr<Topology::SuperEllipsoid> floor;
@@ -279,5 +292,32 @@ TEST_F(RoundedTop, AThinHeldStripBearsAtItsOwnDepth)
         EXPECT_NEAR(shares, 1, 1e-12);
         EXPECT_NEAR(held.depth, whole.depth, 3e-3 * -whole.depth);
         EXPECT_NEAR(length(held.point - whole.point), 0, 2e-4);
+    }
+}
+
+class SharpRim : public RoundedTop {
+protected:
+    double Exponent() const override { return 0.02; }
+};
+
+TEST_F(SharpRim, Explore)
+{
+    for (const double tilt : {0.005, 0.02, 0.05}) {
+        Pose pose{0, 0, 0, tilt};
+        std::shared_ptr<BodyDiscreteElement> root;
+        for (int k = 0; k <= 60; ++k) {
+            const double low = 1.01 - 5e-4 * k;
+            pose.x0 = low - 0.2 * std::cos(tilt) - 0.05 * std::sin(tilt);
+            const double z0 = CentreHeightFor(pose, 1e-4, 200);
+            if (k == 0)
+                root = Lowered(pose, z0);
+            else
+                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+            const auto pairs = InContact(*root);
+            double shares = 0;
+            const Borne held = pairs.empty() ? Borne{} : OfPairs(pairs, shares);
+            const Borne whole = Integral(pose, z0, 400);
+            std::printf("RIM %.3f low %.4f held %.3f whole %.3f px %.4f %.4f n %zu sh %.3f\n", tilt, low, held.depth * 1e6, whole.depth * 1e6, held.point.x, whole.point.x, pairs.size(), shares);
+        }
     }
 }
