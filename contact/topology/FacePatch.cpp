@@ -1103,29 +1103,8 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     for (std::size_t i = 0; i < patch->faceCorners.size() + 4; ++i)
         patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
     patch->facePolygon.reserve(patch->faceCorners.size() + 4);
-    // The sampling of the face for its part held over the rim: the triangles from the corners' mean to each side,
-    // each cut into rimRows^2 equal ones, a point at the middle of each standing for its part of the face's area.
-    const std::size_t n = patch->faceCorners.size();
-    Vector3 middle;
-    for (const auto& corner : patch->faceCorners)
-        middle = middle + corner->geometry->Position();
-    middle = middle * (1.0 / static_cast<double>(n));
-    const double rows = static_cast<double>(rimRows);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector3 a = patch->faceCorners[i]->geometry->Position() - middle;
-        const Vector3 b = patch->faceCorners[(i + 1) % n]->geometry->Position() - middle;
-        const double weight = 0.5 * length(cross(a, b)) / (area * rows * rows);
-        for (std::size_t u = 0; u < rimRows; ++u)
-            for (std::size_t v = 0; u + v < rimRows; ++v) {
-                const double su = static_cast<double>(u), sv = static_cast<double>(v);
-                patch->samples.push_back({i, (su + 1.0 / 3) / rows, (sv + 1.0 / 3) / rows, weight});
-                if (u + v + 2 <= rimRows)
-                    patch->samples.push_back({i, (su + 2.0 / 3) / rows, (sv + 2.0 / 3) / rows, weight});
-            }
-    }
-    patch->heldDepths.reserve(patch->samples.size());
-    patch->heldPoints.reserve(patch->samples.size());
-    patch->heldWeights.reserve(patch->samples.size());
+    patch->heldDepths.reserve(1);
+    patch->heldPoints.reserve(1);
     return patch;
 }
 
@@ -1425,32 +1404,19 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     if (polygon.empty())
         return false;
     touching.swap(polygon);
-    // The points of the face's sampling that the top holds, each at its depth below the top's own surface straight
-    // over it along the top's axis: the part held ends where the rounded top falls away below the face, and the
-    // depths fall to zero there.
-    Vector3 middle;
-    for (const auto& faceCorner : faceCorners)
-        middle = middle + faceCorner->geometry->Position();
-    middle = middle * (1.0 / static_cast<double>(faceCorners.size()));
+    // What the top holds, each point of the face at its depth below the top's own surface straight over it along
+    // the top's axis (the part held ends where the rounded top falls away below the face, and the depths fall to
+    // zero there; beside the top or beyond the box's far side a point bears nothing): the face's bearing integrated
+    // over it, one point at the depth and the place where the part held bears. An even sampling of 256 points
+    // stood for a strip along the rim narrower than its rows by the few points in it, and the force jumped from
+    // step to step between half and one and a quarter times itself as the face moved over the rim.
     heldDepths.clear();
     heldPoints.clear();
-    heldWeights.clear();
-    const std::size_t n = faceCorners.size();
-    for (const Sample& sample : samples) {
-        const Vector3 a = faceCorners[sample.corner]->geometry->Position();
-        const Vector3 b = faceCorners[(sample.corner + 1) % n]->geometry->Position();
-        const Vector3 p = middle + (a - middle) * sample.s + (b - middle) * sample.t;
-        const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
-        double height = 0;
-        if (!SurfaceAlong(box, local, k, height))
-            continue;
-        const double depth = side * local.element(k) - height;
-        // Beyond the box's far side is not inside it.
-        if (!(depth < below) || !(depth > -reach))
-            continue;
+    double depth = 0;
+    Vector3 point, normal;
+    if (BearBelowTop(outer, depth, point, normal) && depth < below) {
         heldDepths.push_back(depth);
-        heldPoints.push_back(p);
-        heldWeights.push_back(sample.weight);
+        heldPoints.push_back(point);
     }
     return true;
 }
@@ -1504,43 +1470,45 @@ bool BoxFacePatch::SpreadOverSection(TopLevelTopologyPair& top, bool engage, con
 {
     // What the part held bears together, each of its parts in proportion to its depth over its area: the depth the
     // force law sees, the parts' mean of their depths weighted by what they bear, and the point where it stands.
-    double weight = 0, squares = 0;
-    Vector3 moment;
-    for (std::size_t k = 0; k < heldDepths.size(); ++k) {
-        const double d = heldDepths[k], w = heldWeights[k];
-        weight += w * d;
-        squares += w * d * d;
-        moment = moment + heldPoints[k] * (w * d * d);
-    }
-    if (!engage || !(weight < 0) || !(squares > 0))
-        return weight < 0 && squares > 0;
-    const double depth = squares / weight;
-    const Vector3 centre = moment * (1 / squares);
+    if (heldDepths.empty() || !(heldDepths.front() < 0))
+        return false;
+    if (!engage)
+        return true;
+    const double depth = heldDepths.front();
+    const Vector3 centre = heldPoints.front();
     const double cx = dot(centre - o, e1), cy = dot(centre - o, e2);
     std::vector<double>& shares = spreadShares;
     std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
     activeCorners = 0;
-    if (MeanValueWeights(polygon, cx, cy, shares, spreadScratch)) {
-        // The corners of the section's part of the face, at that depth, in shares that place the force there: their
-        // depths and the force's point follow the pose smoothly, and the corners, spread over the part held, damp
-        // its rocking as a face's corners do.
-        while (corners.size() < polygon.size())
+    // The corners of the section's part of the face, at that depth, in shares that place the force there: their
+    // depths and the force's point follow the pose smoothly, and the corners, spread over the part held, damp its
+    // rocking as a face's corners do. Where the force stands outside that part (the section is taken just under the
+    // top for a face whose centre stands above it, narrower than the part held near the rim), the face's own
+    // corners.
+    const std::vector<PatchCorner>* placed = &polygon;
+    if (!MeanValueWeights(polygon, cx, cy, shares, spreadScratch)) {
+        topPolygon.clear();
+        for (const auto& corner : faceCorners) {
+            const Vector3 d = corner->geometry->Position() - o;
+            topPolygon.push_back({dot(d, e1), dot(d, e2), dot(d, n)});
+        }
+        placed = &topPolygon;
+        if (!MeanValueWeights(topPolygon, cx, cy, shares, spreadScratch))
+            placed = nullptr;
+    }
+    if (placed) {
+        while (corners.size() < placed->size())
             corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
-        for (std::size_t k = 0; k < polygon.size(); ++k) {
+        for (std::size_t k = 0; k < placed->size(); ++k) {
             if (!(shares[k] > 0))
                 continue;
-            // The face's own corner, the force's depth from it.
-            const PatchCorner& p = polygon[k];
+            // The corner itself, the force's depth from it.
+            const PatchCorner& p = (*placed)[k];
             Touch(*corners[activeCorners++], o + e1 * p.x + e2 * p.y + n * (p.depth - depth), n, depth, shares[k]);
         }
     } else {
-        // The force's point outside the section's part (or on its rim): the points held, each with its share.
-        while (corners.size() < heldDepths.size())
-            corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
-        for (std::size_t k = 0; k < heldDepths.size(); ++k) {
-            const double d = heldDepths[k];
-            Touch(*corners[activeCorners++], heldPoints[k] - n * d, n, d, d * heldWeights[k] / weight);
-        }
+        // On the face's rim: one pair where the force stands.
+        Touch(*corners[activeCorners++], centre - n * depth, n, depth, 1.0);
     }
     for (std::size_t k = 0; k < activeCorners; ++k) {
         top.contactPairs.push_back(corners[k]);

@@ -6,7 +6,6 @@
 // closed form of the top integrated over the face by the midpoint rule.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "TopologyPairTreeFixture.h"
@@ -91,6 +90,32 @@ Borne Integral(const Pose& pose, double z0, int n, double u0, double u1, double 
 Borne Integral(const Pose& pose, double z0, int n = 1000)
 {
     return Integral(pose, z0, n, -pose.w, pose.w, -pose.w, pose.w);
+}
+
+// The same over the part of the face that bears, found where the face stands below the top on a grid of find x find
+// and two of its squares round that, by the midpoint rule on n x n squares of that part; `part` is its share of the
+// face.
+Borne HeldPart(const Pose& pose, double z0, int find, int n, double& part)
+{
+    const double cell = 2 * pose.w / find;
+    double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
+    for (int i = 0; i <= find; ++i)
+        for (int j = 0; j <= find; ++j) {
+            const double x = -pose.w + cell * i, y = -pose.w + cell * j;
+            const Vector3 p = pose.At(x, y, z0);
+            if (p.z < TopOver(p.x, p.y)) {
+                u0 = std::min(u0, x);
+                u1 = std::max(u1, x);
+                v0 = std::min(v0, y);
+                v1 = std::max(v1, y);
+            }
+        }
+    u0 = std::max(-pose.w, u0 - 2 * cell);
+    u1 = std::min(pose.w, u1 + 2 * cell);
+    v0 = std::max(-pose.w, v0 - 2 * cell);
+    v1 = std::min(pose.w, v1 + 2 * cell);
+    part = (u1 - u0) * (v1 - v0) / (4 * pose.w * pose.w);
+    return Integral(pose, z0, n, u0, u1, v0, v1);
 }
 
 // The height of the box's centre at which the face's deepest point lies `depth` below the top (the least over a
@@ -244,8 +269,9 @@ TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
             lastWhole = whole;
         }
         // Slid past the hand-over, the top bears alone.
-        if (sweep.dx > 0)
+        if (sweep.dx > 0) {
             EXPECT_NEAR(lastHeld.depth, lastWhole.depth, 3e-3 * -lastWhole.depth);
+        }
     }
 }
 
@@ -266,29 +292,10 @@ TEST_F(RoundedTop, AThinHeldStripBearsAtItsOwnDepth)
         ASSERT_FALSE(pairs.empty());
         double shares = 0;
         const Borne held = OfPairs(pairs, shares);
-        // Over the part of the face that bears: where the face stands below the top on a grid of 800 x 800, and
-        // two of the grid's squares round that.
-        const int n = 800;
-        const double cell = 2 * pose.w / n;
-        double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
-        for (int i = 0; i <= n; ++i)
-            for (int j = 0; j <= n; ++j) {
-                const double x = -pose.w + cell * i, y = -pose.w + cell * j;
-                const Vector3 p = pose.At(x, y, z0);
-                if (p.z < TopOver(p.x, p.y)) {
-                    u0 = std::min(u0, x);
-                    u1 = std::max(u1, x);
-                    v0 = std::min(v0, y);
-                    v1 = std::max(v1, y);
-                }
-            }
-        u0 = std::max(-pose.w, u0 - 2 * cell);
-        u1 = std::min(pose.w, u1 + 2 * cell);
-        v0 = std::max(-pose.w, v0 - 2 * cell);
-        v1 = std::min(pose.w, v1 + 2 * cell);
+        double part = 0;
+        const Borne whole = HeldPart(pose, z0, 800, 1000, part);
         // A strip, or a wedge: a small part of the face.
-        EXPECT_LT((u1 - u0) * (v1 - v0), 0.1 * 4 * pose.w * pose.w);
-        const Borne whole = Integral(pose, z0, 1000, u0, u1, v0, v1);
+        EXPECT_LT(part, 0.1);
         EXPECT_NEAR(shares, 1, 1e-12);
         EXPECT_NEAR(held.depth, whole.depth, 3e-3 * -whole.depth);
         EXPECT_NEAR(length(held.point - whole.point), 0, 2e-4);
@@ -300,24 +307,43 @@ protected:
     double Exponent() const override { return 0.02; }
 };
 
-TEST_F(SharpRim, Explore)
+// A box of 0.4 m over a nearly sharp floor box (exponent 0.02: its top flat to 1e-30 within 0.5 m of its middle
+// and rounded within a few millimetres of its edge), tipped by 5, 20 and 50 mrad, its low edge 1 cm past the
+// floor's rim and slid inward in steps of 1 mm to 4 cm inside it, its deepest point 0.1 mm below the top at every
+// pose: the face bears where the top rounds under it, at the depth and the point that the integral over it gives,
+// and from step to step its force changes as the integral's does. Over the rim it bore on its two low corners,
+// measured from the flat top, three to seven times as deep; past the rim, on the few points of an even sampling
+// that lay in the strip held, its force jumping from step to step between half and one and a quarter times itself.
+TEST_F(SharpRim, AFaceTippedOverTheRimBearsByTheTopsRounding)
 {
     for (const double tilt : {0.005, 0.02, 0.05}) {
         Pose pose{0, 0, 0, tilt};
         std::shared_ptr<BodyDiscreteElement> root;
-        for (int k = 0; k <= 60; ++k) {
-            const double low = 1.01 - 5e-4 * k;
-            pose.x0 = low - 0.2 * std::cos(tilt) - 0.05 * std::sin(tilt);
+        Borne lastHeld, lastWhole;
+        for (int k = 0; k <= 50; ++k) {
+            const double low = 1.01 - 1e-3 * k;
+            pose.x0 = low - pose.w * std::cos(tilt) + pose.h * std::sin(tilt);
+            SCOPED_TRACE(testing::Message() << tilt << " " << low);
             const double z0 = CentreHeightFor(pose, 1e-4, 200);
-            if (k == 0)
+            if (k == 0) {
                 root = Lowered(pose, z0);
-            else
+                ASSERT_TRUE(root);
+            } else {
                 PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+            }
             const auto pairs = InContact(*root);
-            double shares = 0;
-            const Borne held = pairs.empty() ? Borne{} : OfPairs(pairs, shares);
-            const Borne whole = Integral(pose, z0, 400);
-            std::printf("RIM %.3f low %.4f held %.3f whole %.3f px %.4f %.4f n %zu sh %.3f\n", tilt, low, held.depth * 1e6, whole.depth * 1e6, held.point.x, whole.point.x, pairs.size(), shares);
+            ASSERT_FALSE(pairs.empty());
+            double shares = 0, part = 0;
+            const Borne held = OfPairs(pairs, shares);
+            const Borne whole = HeldPart(pose, z0, 400, 400, part);
+            EXPECT_NEAR(shares, 1, 1e-12);
+            EXPECT_NEAR(held.depth, whole.depth, 5e-3 * -whole.depth);
+            EXPECT_NEAR(length(held.point - whole.point), 0, 5e-4);
+            if (k > 0) {
+                EXPECT_NEAR(held.depth - lastHeld.depth, whole.depth - lastWhole.depth, 5e-3 * -whole.depth);
+            }
+            lastHeld = held;
+            lastWhole = whole;
         }
     }
 }
