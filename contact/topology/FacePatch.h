@@ -354,8 +354,7 @@ private:
     // centre, the most at any corner (the top is convex: no point of the face strays further) over the depth of the
     // deepest of the `touching` corners below that plane, and from that the part of the face's force borne by its
     // depths below the top itself: 0 (the plane bears it all, as over a flat top) up to a ten-thousandth, 1 from a
-    // hundredth on, and rising smoothly between. A box nearly sharp enough for ClipToSection bears by its own rounding,
-    // and gets 0.
+    // hundredth on, and rising smoothly between.
     double TopBearingPart(const Vector3& onBox, const Vector3& outer, const std::vector<PatchCorner>& touching) const;
     // The face's bearing below the box's top itself (depths along the top's axis nearest `outer`): the face cut into
     // triangles; one wholly below the top integrated for the depth taken quadratic over it, one across the top's rim
