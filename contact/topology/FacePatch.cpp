@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -1219,7 +1220,7 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         const bool planeBears = part < 1 && total < 0;
         double depth = 0;
         Vector3 point, normal;
-        const bool topBears = BearBelowTop(n, depth, point, normal);
+        const bool topBears = BearBelowTop(n, false, depth, point, normal);
         if (!engage || (!planeBears && !topBears))
             return planeBears || topBears;
         std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
@@ -1414,7 +1415,7 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     heldPoints.clear();
     double depth = 0;
     Vector3 point, normal;
-    if (BearBelowTop(outer, depth, point, normal) && depth < below) {
+    if (BearBelowTop(outer, true, depth, point, normal) && depth < below) {
         heldDepths.push_back(depth);
         heldPoints.push_back(point);
     }
@@ -1605,12 +1606,13 @@ void AddQuadratic(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c,
 }
 
 // Adds a triangle's bearing: wholly below zero, by the depth taken quadratic over it; across zero, halved into four
-// while the depth strays from linear along a side by more than `tolerance` and `levels` remain, each quarter then
-// taken linear. A triangle whose depths at its corners and the middles of its sides all stand well above zero bears
-// nothing.
+// while the depth strays from linear along a side by more than `tolerance`, that bend times the triangle's area
+// exceeds `spread` (none where it is negative) and `levels` remain, each quarter then taken linear. A triangle whose
+// depths at its corners and the middles of its sides all stand well above zero (by four times the bend, or by the
+// bend itself where `spread` is given) bears nothing.
 template <class DepthAt>
 void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, int levels, double tolerance,
-                const DepthAt& depthAt, Bearing& out)
+                double spread, const DepthAt& depthAt, Bearing& out)
 {
     DepthPoint ab{(a.p + b.p) * 0.5}, bc{(b.p + c.p) * 0.5}, ca{(c.p + a.p) * 0.5};
     ab.d = depthAt(ab.p);
@@ -1619,24 +1621,68 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
     const double bend = std::max(
         {std::abs(ab.d - 0.5 * (a.d + b.d)), std::abs(bc.d - 0.5 * (b.d + c.d)), std::abs(ca.d - 0.5 * (c.d + a.d))});
     const double lowest = std::min({a.d, b.d, c.d, ab.d, bc.d, ca.d});
-    if (lowest > 4 * bend)
+    if (lowest > (spread < 0 ? 4 : 1) * bend)
         return;
     const double highest = std::max({a.d, b.d, c.d, ab.d, bc.d, ca.d});
     if (highest < -4 * bend) {
         AddQuadratic(a, b, c, ab.d, bc.d, ca.d, out);
         return;
     }
-    if (levels > 0 && bend > tolerance) {
-        AddRefined(a, ab, ca, levels - 1, tolerance, depthAt, out);
-        AddRefined(ab, b, bc, levels - 1, tolerance, depthAt, out);
-        AddRefined(ca, bc, c, levels - 1, tolerance, depthAt, out);
-        AddRefined(ab, bc, ca, levels - 1, tolerance, depthAt, out);
+    if (levels > 0 && bend > tolerance && bend * 0.5 * length(cross(b.p - a.p, c.p - a.p)) > spread) {
+        AddRefined(a, ab, ca, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, b, bc, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ca, bc, c, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, bc, ca, levels - 1, tolerance, spread, depthAt, out);
         return;
     }
     AddBelow(a, ab, ca, out);
     AddBelow(ab, b, bc, out);
     AddBelow(ca, bc, c, out);
     AddBelow(ab, bc, ca, out);
+}
+
+// x^power, by squaring where the power is a whole number up to 1024 (a nearly sharp box's exponents give 100):
+// within a few ulp of std::pow at a fraction of its cost.
+double PowerOf(double x, double power)
+{
+    if (!(power >= 1 && power <= 1024) || power != std::floor(power))
+        return std::pow(x, power);
+    auto n = static_cast<unsigned>(power);
+    double result = 1;
+    while (n) {
+        if (n & 1)
+            result *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return result;
+}
+
+// As SurfaceAlong, its powers of whole numbers taken by squaring and those of 1 left out: for the many depths of a
+// face's bearing over a nearly sharp box, not bit for bit the same.
+bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+{
+    const Vector3& s = box.semiAxes;
+    const double p = 2 / box.exponentU, q = 2 / box.exponentV, kx = box.exponentU / box.exponentV;
+    const auto term = [](double x, double a, double power) { return PowerOf(std::abs(x) / a, power); };
+    const auto raise = [](double x, double power) { return power == 1 ? x : std::pow(x, power); };
+    if (k == 2) {
+        const double g = term(local.x, s.x, p) + term(local.y, s.y, p);
+        const double rest = 1 - raise(g, kx);
+        if (!(rest > 0))
+            return false;
+        height = s.z * std::pow(rest, 1 / q);
+        return std::isfinite(height);
+    }
+    const double rest = 1 - term(local.z, s.z, q);
+    if (!(rest > 0))
+        return false;
+    const double other = k == 0 ? term(local.y, s.y, p) : term(local.x, s.x, p);
+    const double left = raise(rest, 1 / kx) - other;
+    if (!(left > 0))
+        return false;
+    height = (k == 0 ? s.x : s.y) * std::pow(left, 1 / p);
+    return std::isfinite(height);
 }
 
 }  // namespace
@@ -1673,7 +1719,7 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
     return t * t * (3 - 2 * t);
 }
 
-bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal)
+bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal)
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     const CoordinateFrame& placement = box.Placement();
@@ -1684,7 +1730,7 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& po
     const auto depthAt = [&](const Vector3& p) {
         const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
         double height = 0;
-        if (!SurfaceAlong(box, local, k, height))
+        if (!(capped ? QuickSurfaceAlong(box, local, k, height) : SurfaceAlong(box, local, k, height)))
             return reach;
         const double d = side * local.element(k) - height;
         return d > -reach ? d : reach;
@@ -1714,15 +1760,39 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& po
     }
     // Refined to where the depth strays from linear by half a percent of the deepest.
     const double tolerance = std::max(5e-3 * -lowest, 1e-12 * size);
+    // Over a nearly sharp box (`capped`) the depth is held no higher than a few times the deepest, and a millimetre
+    // of the face: it rises steeply where the top falls to the box's side, far above any part that bears, and taken
+    // as it is, the triangles there were refined to the last level along the whole rim (58 thousand depths an
+    // evaluation). There a triangle is refined only while what its bend may take from the bearing exceeds a
+    // thousandth of the face's bearing taken linear over the first triangles (the bend times its area), and one
+    // standing above the top by more than its bend bears nothing.
+    const double cap = capped ? std::max(4 * -lowest, 1e-3 * size) : std::numeric_limits<double>::infinity();
+    if (capped)
+        for (DepthPoint& q : grid)
+            q.d = std::min(q.d, cap);
+    const auto cappedAt = [&](const Vector3& p) { return std::min(depthAt(p), cap); };
+    double spread = -1;
+    if (capped) {
+        Bearing coarse;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t u = 0; u < rows; ++u)
+                for (std::size_t v = 0; u + v < rows; ++v) {
+                    AddBelow(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), coarse);
+                    if (u + v + 2 <= rows)
+                        AddBelow(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), coarse);
+                }
+        if (coarse.weight < 0)
+            spread = 1e-3 * -coarse.weight;
+    }
     constexpr int levels = 6;
     Bearing bearing;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t u = 0; u < rows; ++u)
             for (std::size_t v = 0; u + v < rows; ++v) {
-                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, depthAt, bearing);
+                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, spread, cappedAt, bearing);
                 if (u + v + 2 <= rows)
-                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, depthAt,
-                               bearing);
+                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, spread,
+                               cappedAt, bearing);
             }
     if (!(bearing.weight < 0) || !(bearing.squares > 0))
         return false;

@@ -362,7 +362,7 @@ private:
     // taken linear. The depth the force law sees (the parts' mean of their depths weighted by what they bear, each in
     // proportion to its depth), the point where it stands and the top's outer normal under that point; false where
     // no part of the face lies below the top.
-    bool BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal);
+    bool BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal);
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
                        Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
     // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
