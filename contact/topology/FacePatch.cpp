@@ -1658,8 +1658,19 @@ double PowerOf(double x, double power)
     return result;
 }
 
-// As SurfaceAlong, its powers of whole numbers taken by squaring and those of 1 left out: for the many depths of a
-// face's bearing over a nearly sharp box, not bit for bit the same.
+// x^power for x near 1 (within 1e-4 below it: the flat part of a nearly sharp box's top) by the first four terms of
+// the binomial series, within 1e-16; else std::pow.
+double PowerNearOne(double x, double power)
+{
+    const double e = 1 - x;
+    if (!(e >= 0 && e < 1e-4))
+        return std::pow(x, power);
+    const double a = power;
+    return 1 - e * (a + e * (a * (1 - a) / 2 + e * (a * (1 - a) * (2 - a) / 6)));
+}
+
+// As SurfaceAlong, its powers of whole numbers taken by squaring, those of 1 left out and the roots near 1 by their
+// series: for the many depths of a face's bearing over a nearly sharp box, not bit for bit the same.
 bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
 {
     const Vector3& s = box.semiAxes;
@@ -1671,7 +1682,7 @@ bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local
         const double rest = 1 - raise(g, kx);
         if (!(rest > 0))
             return false;
-        height = s.z * std::pow(rest, 1 / q);
+        height = s.z * PowerNearOne(rest, 1 / q);
         return std::isfinite(height);
     }
     const double rest = 1 - term(local.z, s.z, q);
@@ -1681,7 +1692,7 @@ bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local
     const double left = raise(rest, 1 / kx) - other;
     if (!(left > 0))
         return false;
-    height = (k == 0 ? s.x : s.y) * std::pow(left, 1 / p);
+    height = (k == 0 ? s.x : s.y) * PowerNearOne(left, 1 / p);
     return std::isfinite(height);
 }
 
