@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -1103,29 +1104,8 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     for (std::size_t i = 0; i < patch->faceCorners.size() + 4; ++i)
         patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
     patch->facePolygon.reserve(patch->faceCorners.size() + 4);
-    // The sampling of the face for its part held over the rim: the triangles from the corners' mean to each side,
-    // each cut into rimRows^2 equal ones, a point at the middle of each standing for its part of the face's area.
-    const std::size_t n = patch->faceCorners.size();
-    Vector3 middle;
-    for (const auto& corner : patch->faceCorners)
-        middle = middle + corner->geometry->Position();
-    middle = middle * (1.0 / static_cast<double>(n));
-    const double rows = static_cast<double>(rimRows);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector3 a = patch->faceCorners[i]->geometry->Position() - middle;
-        const Vector3 b = patch->faceCorners[(i + 1) % n]->geometry->Position() - middle;
-        const double weight = 0.5 * length(cross(a, b)) / (area * rows * rows);
-        for (std::size_t u = 0; u < rimRows; ++u)
-            for (std::size_t v = 0; u + v < rimRows; ++v) {
-                const double su = static_cast<double>(u), sv = static_cast<double>(v);
-                patch->samples.push_back({i, (su + 1.0 / 3) / rows, (sv + 1.0 / 3) / rows, weight});
-                if (u + v + 2 <= rimRows)
-                    patch->samples.push_back({i, (su + 2.0 / 3) / rows, (sv + 2.0 / 3) / rows, weight});
-            }
-    }
-    patch->heldDepths.reserve(patch->samples.size());
-    patch->heldPoints.reserve(patch->samples.size());
-    patch->heldWeights.reserve(patch->samples.size());
+    patch->heldDepths.reserve(1);
+    patch->heldPoints.reserve(1);
     return patch;
 }
 
@@ -1240,7 +1220,7 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         const bool planeBears = part < 1 && total < 0;
         double depth = 0;
         Vector3 point, normal;
-        const bool topBears = BearBelowTop(n, depth, point, normal);
+        const bool topBears = BearBelowTop(n, false, depth, point, normal);
         if (!engage || (!planeBears && !topBears))
             return planeBears || topBears;
         std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
@@ -1425,32 +1405,19 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     if (polygon.empty())
         return false;
     touching.swap(polygon);
-    // The points of the face's sampling that the top holds, each at its depth below the top's own surface straight
-    // over it along the top's axis: the part held ends where the rounded top falls away below the face, and the
-    // depths fall to zero there.
-    Vector3 middle;
-    for (const auto& faceCorner : faceCorners)
-        middle = middle + faceCorner->geometry->Position();
-    middle = middle * (1.0 / static_cast<double>(faceCorners.size()));
+    // What the top holds, each point of the face at its depth below the top's own surface straight over it along
+    // the top's axis (the part held ends where the rounded top falls away below the face, and the depths fall to
+    // zero there; beside the top or beyond the box's far side a point bears nothing): the face's bearing integrated
+    // over it, one point at the depth and the place where the part held bears. An even sampling of 256 points
+    // stood for a strip along the rim narrower than its rows by the few points in it, and the force jumped from
+    // step to step between half and one and a quarter times itself as the face moved over the rim.
     heldDepths.clear();
     heldPoints.clear();
-    heldWeights.clear();
-    const std::size_t n = faceCorners.size();
-    for (const Sample& sample : samples) {
-        const Vector3 a = faceCorners[sample.corner]->geometry->Position();
-        const Vector3 b = faceCorners[(sample.corner + 1) % n]->geometry->Position();
-        const Vector3 p = middle + (a - middle) * sample.s + (b - middle) * sample.t;
-        const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
-        double height = 0;
-        if (!SurfaceAlong(box, local, k, height))
-            continue;
-        const double depth = side * local.element(k) - height;
-        // Beyond the box's far side is not inside it.
-        if (!(depth < below) || !(depth > -reach))
-            continue;
+    double depth = 0;
+    Vector3 point, normal;
+    if (BearBelowTop(outer, true, depth, point, normal) && depth < below) {
         heldDepths.push_back(depth);
-        heldPoints.push_back(p);
-        heldWeights.push_back(sample.weight);
+        heldPoints.push_back(point);
     }
     return true;
 }
@@ -1504,43 +1471,45 @@ bool BoxFacePatch::SpreadOverSection(TopLevelTopologyPair& top, bool engage, con
 {
     // What the part held bears together, each of its parts in proportion to its depth over its area: the depth the
     // force law sees, the parts' mean of their depths weighted by what they bear, and the point where it stands.
-    double weight = 0, squares = 0;
-    Vector3 moment;
-    for (std::size_t k = 0; k < heldDepths.size(); ++k) {
-        const double d = heldDepths[k], w = heldWeights[k];
-        weight += w * d;
-        squares += w * d * d;
-        moment = moment + heldPoints[k] * (w * d * d);
-    }
-    if (!engage || !(weight < 0) || !(squares > 0))
-        return weight < 0 && squares > 0;
-    const double depth = squares / weight;
-    const Vector3 centre = moment * (1 / squares);
+    if (heldDepths.empty() || !(heldDepths.front() < 0))
+        return false;
+    if (!engage)
+        return true;
+    const double depth = heldDepths.front();
+    const Vector3 centre = heldPoints.front();
     const double cx = dot(centre - o, e1), cy = dot(centre - o, e2);
     std::vector<double>& shares = spreadShares;
     std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
     activeCorners = 0;
-    if (MeanValueWeights(polygon, cx, cy, shares, spreadScratch)) {
-        // The corners of the section's part of the face, at that depth, in shares that place the force there: their
-        // depths and the force's point follow the pose smoothly, and the corners, spread over the part held, damp
-        // its rocking as a face's corners do.
-        while (corners.size() < polygon.size())
+    // The corners of the section's part of the face, at that depth, in shares that place the force there: their
+    // depths and the force's point follow the pose smoothly, and the corners, spread over the part held, damp its
+    // rocking as a face's corners do. Where the force stands outside that part (the section is taken just under the
+    // top for a face whose centre stands above it, narrower than the part held near the rim), the face's own
+    // corners.
+    const std::vector<PatchCorner>* placed = &polygon;
+    if (!MeanValueWeights(polygon, cx, cy, shares, spreadScratch)) {
+        topPolygon.clear();
+        for (const auto& corner : faceCorners) {
+            const Vector3 d = corner->geometry->Position() - o;
+            topPolygon.push_back({dot(d, e1), dot(d, e2), dot(d, n)});
+        }
+        placed = &topPolygon;
+        if (!MeanValueWeights(topPolygon, cx, cy, shares, spreadScratch))
+            placed = nullptr;
+    }
+    if (placed) {
+        while (corners.size() < placed->size())
             corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
-        for (std::size_t k = 0; k < polygon.size(); ++k) {
+        for (std::size_t k = 0; k < placed->size(); ++k) {
             if (!(shares[k] > 0))
                 continue;
-            // The face's own corner, the force's depth from it.
-            const PatchCorner& p = polygon[k];
+            // The corner itself, the force's depth from it.
+            const PatchCorner& p = (*placed)[k];
             Touch(*corners[activeCorners++], o + e1 * p.x + e2 * p.y + n * (p.depth - depth), n, depth, shares[k]);
         }
     } else {
-        // The force's point outside the section's part (or on its rim): the points held, each with its share.
-        while (corners.size() < heldDepths.size())
-            corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
-        for (std::size_t k = 0; k < heldDepths.size(); ++k) {
-            const double d = heldDepths[k];
-            Touch(*corners[activeCorners++], heldPoints[k] - n * d, n, d, d * heldWeights[k] / weight);
-        }
+        // On the face's rim: one pair where the force stands.
+        Touch(*corners[activeCorners++], centre - n * depth, n, depth, 1.0);
     }
     for (std::size_t k = 0; k < activeCorners; ++k) {
         top.contactPairs.push_back(corners[k]);
@@ -1637,12 +1606,13 @@ void AddQuadratic(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c,
 }
 
 // Adds a triangle's bearing: wholly below zero, by the depth taken quadratic over it; across zero, halved into four
-// while the depth strays from linear along a side by more than `tolerance` and `levels` remain, each quarter then
-// taken linear. A triangle whose depths at its corners and the middles of its sides all stand well above zero bears
-// nothing.
+// while the depth strays from linear along a side by more than `tolerance`, that bend times the triangle's area
+// exceeds `spread` (none where it is negative) and `levels` remain, each quarter then taken linear. A triangle whose
+// depths at its corners and the middles of its sides all stand well above zero (by four times the bend, or by the
+// bend itself where `spread` is given) bears nothing.
 template <class DepthAt>
 void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, int levels, double tolerance,
-                const DepthAt& depthAt, Bearing& out)
+                double spread, const DepthAt& depthAt, Bearing& out)
 {
     DepthPoint ab{(a.p + b.p) * 0.5}, bc{(b.p + c.p) * 0.5}, ca{(c.p + a.p) * 0.5};
     ab.d = depthAt(ab.p);
@@ -1651,18 +1621,18 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
     const double bend = std::max(
         {std::abs(ab.d - 0.5 * (a.d + b.d)), std::abs(bc.d - 0.5 * (b.d + c.d)), std::abs(ca.d - 0.5 * (c.d + a.d))});
     const double lowest = std::min({a.d, b.d, c.d, ab.d, bc.d, ca.d});
-    if (lowest > 4 * bend)
+    if (lowest > (spread < 0 ? 4 : 1) * bend)
         return;
     const double highest = std::max({a.d, b.d, c.d, ab.d, bc.d, ca.d});
     if (highest < -4 * bend) {
         AddQuadratic(a, b, c, ab.d, bc.d, ca.d, out);
         return;
     }
-    if (levels > 0 && bend > tolerance) {
-        AddRefined(a, ab, ca, levels - 1, tolerance, depthAt, out);
-        AddRefined(ab, b, bc, levels - 1, tolerance, depthAt, out);
-        AddRefined(ca, bc, c, levels - 1, tolerance, depthAt, out);
-        AddRefined(ab, bc, ca, levels - 1, tolerance, depthAt, out);
+    if (levels > 0 && bend > tolerance && bend * 0.5 * length(cross(b.p - a.p, c.p - a.p)) > spread) {
+        AddRefined(a, ab, ca, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, b, bc, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ca, bc, c, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, bc, ca, levels - 1, tolerance, spread, depthAt, out);
         return;
     }
     AddBelow(a, ab, ca, out);
@@ -1671,14 +1641,67 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
     AddBelow(ab, bc, ca, out);
 }
 
+// x^power, by squaring where the power is a whole number up to 1024 (a nearly sharp box's exponents give 100):
+// within a few ulp of std::pow at a fraction of its cost.
+double PowerOf(double x, double power)
+{
+    if (!(power >= 1 && power <= 1024) || power != std::floor(power))
+        return std::pow(x, power);
+    auto n = static_cast<unsigned>(power);
+    double result = 1;
+    while (n) {
+        if (n & 1)
+            result *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return result;
+}
+
+// x^power for x near 1 (within 1e-4 below it: the flat part of a nearly sharp box's top) by the first four terms of
+// the binomial series, within 1e-16; else std::pow.
+double PowerNearOne(double x, double power)
+{
+    const double e = 1 - x;
+    if (!(e >= 0 && e < 1e-4))
+        return std::pow(x, power);
+    const double a = power;
+    return 1 - e * (a + e * (a * (1 - a) / 2 + e * (a * (1 - a) * (2 - a) / 6)));
+}
+
+// As SurfaceAlong, its powers of whole numbers taken by squaring, those of 1 left out and the roots near 1 by their
+// series: for the many depths of a face's bearing over a nearly sharp box, not bit for bit the same.
+bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+{
+    const Vector3& s = box.semiAxes;
+    const double p = 2 / box.exponentU, q = 2 / box.exponentV, kx = box.exponentU / box.exponentV;
+    const auto term = [](double x, double a, double power) { return PowerOf(std::abs(x) / a, power); };
+    const auto raise = [](double x, double power) { return power == 1 ? x : std::pow(x, power); };
+    if (k == 2) {
+        const double g = term(local.x, s.x, p) + term(local.y, s.y, p);
+        const double rest = 1 - raise(g, kx);
+        if (!(rest > 0))
+            return false;
+        height = s.z * PowerNearOne(rest, 1 / q);
+        return std::isfinite(height);
+    }
+    const double rest = 1 - term(local.z, s.z, q);
+    if (!(rest > 0))
+        return false;
+    const double other = k == 0 ? term(local.y, s.y, p) : term(local.x, s.x, p);
+    const double left = raise(rest, 1 / kx) - other;
+    if (!(left > 0))
+        return false;
+    height = (k == 0 ? s.x : s.y) * PowerNearOne(left, 1 / p);
+    return std::isfinite(height);
+}
+
 }  // namespace
 
 double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
                                     const std::vector<PatchCorner>& touching) const
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
-    if (std::max(box.exponentU, box.exponentV) < 0.05)
-        return 0;
     double deepest = 0;
     for (const PatchCorner& p : touching)
         deepest = std::min(deepest, p.depth);
@@ -1707,7 +1730,7 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
     return t * t * (3 - 2 * t);
 }
 
-bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal)
+bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal)
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     const CoordinateFrame& placement = box.Placement();
@@ -1718,7 +1741,7 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& po
     const auto depthAt = [&](const Vector3& p) {
         const Vector3 local = Geometry::ToLocalDirection(placement, p - placement.origin);
         double height = 0;
-        if (!SurfaceAlong(box, local, k, height))
+        if (!(capped ? QuickSurfaceAlong(box, local, k, height) : SurfaceAlong(box, local, k, height)))
             return reach;
         const double d = side * local.element(k) - height;
         return d > -reach ? d : reach;
@@ -1748,15 +1771,39 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, double& depth, Vector3& po
     }
     // Refined to where the depth strays from linear by half a percent of the deepest.
     const double tolerance = std::max(5e-3 * -lowest, 1e-12 * size);
+    // Over a nearly sharp box (`capped`) the depth is held no higher than a few times the deepest, and a millimetre
+    // of the face: it rises steeply where the top falls to the box's side, far above any part that bears, and taken
+    // as it is, the triangles there were refined to the last level along the whole rim (58 thousand depths an
+    // evaluation). There a triangle is refined only while what its bend may take from the bearing exceeds a
+    // thousandth of the face's bearing taken linear over the first triangles (the bend times its area), and one
+    // standing above the top by more than its bend bears nothing.
+    const double cap = capped ? std::max(4 * -lowest, 1e-3 * size) : std::numeric_limits<double>::infinity();
+    if (capped)
+        for (DepthPoint& q : grid)
+            q.d = std::min(q.d, cap);
+    const auto cappedAt = [&](const Vector3& p) { return std::min(depthAt(p), cap); };
+    double spread = -1;
+    if (capped) {
+        Bearing coarse;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t u = 0; u < rows; ++u)
+                for (std::size_t v = 0; u + v < rows; ++v) {
+                    AddBelow(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), coarse);
+                    if (u + v + 2 <= rows)
+                        AddBelow(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), coarse);
+                }
+        if (coarse.weight < 0)
+            spread = 1e-3 * -coarse.weight;
+    }
     constexpr int levels = 6;
     Bearing bearing;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t u = 0; u < rows; ++u)
             for (std::size_t v = 0; u + v < rows; ++v) {
-                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, depthAt, bearing);
+                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, spread, cappedAt, bearing);
                 if (u + v + 2 <= rows)
-                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, depthAt,
-                               bearing);
+                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, spread,
+                               cappedAt, bearing);
             }
     if (!(bearing.weight < 0) || !(bearing.squares > 0))
         return false;

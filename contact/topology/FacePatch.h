@@ -306,8 +306,8 @@ private:
 // face clipped to the section.
 class BoxFacePatch {
 public:
-    // The rows of the sampling of a face held over the rim of a nearly sharp box, from the corners' mean to each
-    // side.
+    // The rows of the triangles a face's bearing below a box's top is integrated over, from the corners' mean to
+    // each side, before they are refined.
     static constexpr std::size_t rimRows = 8;
 
     // The patch of a face and a box element, or nothing when the element is no box or the face is not a planar,
@@ -340,13 +340,12 @@ private:
     // For a face reaching past the box's rim: when the box's section across its axis nearest `outer` (at the face's
     // centre, or just under the top where the centre lies above it) is a rectangle, as that of a nearly sharp box,
     // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), the face's polygon
-    // clipped to the section into `polygon` (each corner at its depth below the top's plane), and the points of the
-    // face's sampling that the top holds, each below `below` under the top's own surface straight over it, in
-    // heldDepths, heldPoints and heldWeights; false, and the usual pairs left to stand, where the section is
-    // rounder, the face is turned from the top by more than the tilt or misses the section.
-    // For a face lying over a box nearly sharp enough for ClipToSection, its centre (`localCentre`, in the box's
-    // frame) inside the box, whether the top under one of its corners has begun to round over towards the rim
-    // (fallen from the flat top by a thousandth of the deepest of the `touching` corners' depths): the face then
+    // clipped to the section into `polygon` (each corner at its depth below the top's plane), and the depth and the
+    // point of the part the top holds (BearBelowTop, where below `below`) in heldDepths and heldPoints; false, and the
+    // usual pairs left to stand, where the section is rounder, the face is turned from the top by more than the tilt or
+    // misses the section. For a face lying over a box nearly sharp enough for ClipToSection, its centre (`localCentre`,
+    // in the box's frame) inside the box, whether the top under one of its corners has begun to round over towards the
+    // rim (fallen from the flat top by a thousandth of the deepest of the `touching` corners' depths): the face then
     // bears by the top's rounding as one reaching past the rim does, so that its force does not jump as a corner
     // passes the rim.
     bool RoundsUnderCorners(const Vector3& localCentre, const Vector3& outer,
@@ -355,8 +354,7 @@ private:
     // centre, the most at any corner (the top is convex: no point of the face strays further) over the depth of the
     // deepest of the `touching` corners below that plane, and from that the part of the face's force borne by its
     // depths below the top itself: 0 (the plane bears it all, as over a flat top) up to a ten-thousandth, 1 from a
-    // hundredth on, and rising smoothly between. A box nearly sharp enough for ClipToSection bears by its own rounding,
-    // and gets 0.
+    // hundredth on, and rising smoothly between.
     double TopBearingPart(const Vector3& onBox, const Vector3& outer, const std::vector<PatchCorner>& touching) const;
     // The face's bearing below the box's top itself (depths along the top's axis nearest `outer`): the face cut into
     // triangles; one wholly below the top integrated for the depth taken quadratic over it, one across the top's rim
@@ -364,13 +362,13 @@ private:
     // taken linear. The depth the force law sees (the parts' mean of their depths weighted by what they bear, each in
     // proportion to its depth), the point where it stands and the top's outer normal under that point; false where
     // no part of the face lies below the top.
-    bool BearBelowTop(const Vector3& outer, double& depth, Vector3& point, Vector3& normal);
+    bool BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal);
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
                        Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
     // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
-    // the point where the points held bear it together, each in proportion to its depth over its part of the face,
-    // split over the corners of the clipped polygon (placed in the top's plane by o, e1, e2, its normal n) in
-    // shares that place it there. Lists the pairs when `engage`; whether the part held bears.
+    // the point where it bears, split over the corners of the clipped polygon (placed in the top's plane by o, e1,
+    // e2, its normal n), or of the face where the point lies outside that, in shares that place it there. Lists the
+    // pairs when `engage`; whether the part held bears.
     bool SpreadOverSection(TopLevelTopologyPair& top, bool engage, const Vector3& o, const Vector3& e1,
                            const Vector3& e2, const Vector3& n, const std::vector<PatchCorner>& polygon);
     // Whether the pair is one of the face's, its edges' or its corners' with the box.
@@ -384,19 +382,9 @@ private:
     // smallest half-size, the smaller (metres).
     double reach = 0;
     std::vector<PatchCorner> facePolygon;
-    // A point of the face's sampling: at s and t along the lines from the corners' mean to the corner `corner` and
-    // to the next, standing for the part `weight` of the face's area.
-    struct Sample {
-        std::size_t corner = 0;
-        double s = 0;
-        double t = 0;
-        double weight = 0;
-    };
-    std::vector<Sample> samples;
-    // The points of the sampling held over the rim at the last Apply: their depths, places and weights.
+    // The part held over the rim at the last Apply: its depth and the point where it bears (none where it does not).
     std::vector<double> heldDepths;
     std::vector<Vector3> heldPoints;
-    std::vector<double> heldWeights;
     // The shares of the corners of the part held over the rim, and a work list for them.
     std::vector<double> spreadShares;
     std::vector<double> spreadScratch;

@@ -18,7 +18,15 @@ namespace {
 constexpr double kA = 1, kC = 0.1;
 
 // The floor's top over (x, y).
-double TopOver(double x, double y) { return kC * (std::pow(1 - std::pow(x / kA, 4) - std::pow(y / kA, 4), 0.25) - 1); }
+// The power 2 / e of the floor's super-ellipsoid exponent e.
+double topPower = 4;
+
+// The floor's top over (x, y); not a number off the floor.
+double TopOver(double x, double y)
+{
+    const double p = topPower;
+    return kC * (std::pow(1 - std::pow(std::abs(x) / kA, p) - std::pow(std::abs(y) / kA, p), 1 / p) - 1);
+}
 
 // A kernel box of half-width w and half-height h about its centre, placed at (x0, y0, z0), turned by `turn`
 // about the vertical after being tipped by `tilt` about its own y axis.
@@ -71,6 +79,32 @@ Borne Integral(const Pose& pose, double z0, int n = 1000)
     return Integral(pose, z0, n, -pose.w, pose.w, -pose.w, pose.w);
 }
 
+// The same over the part of the face that bears, found where the face stands below the top on a grid of find x find
+// and two of its squares round that, by the midpoint rule on n x n squares of that part; `part` is its share of the
+// face.
+Borne HeldPart(const Pose& pose, double z0, int find, int n, double& part)
+{
+    const double cell = 2 * pose.w / find;
+    double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
+    for (int i = 0; i <= find; ++i)
+        for (int j = 0; j <= find; ++j) {
+            const double x = -pose.w + cell * i, y = -pose.w + cell * j;
+            const Vector3 p = pose.At(x, y, z0);
+            if (p.z < TopOver(p.x, p.y)) {
+                u0 = std::min(u0, x);
+                u1 = std::max(u1, x);
+                v0 = std::min(v0, y);
+                v1 = std::max(v1, y);
+            }
+        }
+    u0 = std::max(-pose.w, u0 - 2 * cell);
+    u1 = std::min(pose.w, u1 + 2 * cell);
+    v0 = std::max(-pose.w, v0 - 2 * cell);
+    v1 = std::min(pose.w, v1 + 2 * cell);
+    part = (u1 - u0) * (v1 - v0) / (4 * pose.w * pose.w);
+    return Integral(pose, z0, n, u0, u1, v0, v1);
+}
+
 // The height of the box's centre at which the face's deepest point lies `depth` below the top (the least over a
 // grid of n x n of the face's depth below the top).
 double CentreHeightFor(const Pose& pose, double depth, int n = 800)
@@ -104,12 +138,14 @@ protected:
     {
         KernelTrees::SetUp();
         saved = calcSettings().superellipsoid_parameter;
-        calcSettings().superellipsoid_parameter = 0.5;
-        floor = AnalyticFloorBox(0.5);
+        calcSettings().superellipsoid_parameter = Exponent();
+        topPower = 2 / Exponent();
+        floor = AnalyticFloorBox(Exponent());
     }
     void TearDown() override
     {
         calcSettings().superellipsoid_parameter = saved;
+        topPower = 4;
         KernelTrees::TearDown();
     }
     // A box of the pose over the floor, lowered onto it until its centre stands at z0.
@@ -121,6 +157,8 @@ protected:
             LowerTo(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
         return root;
     }
+
+    virtual double Exponent() const { return 0.5; }
 
     double saved = 0.5;
     std::shared_ptr<Topology::SuperEllipsoid> floor;
@@ -218,8 +256,9 @@ TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
             lastWhole = whole;
         }
         // Slid past the hand-over, the top bears alone.
-        if (sweep.dx > 0)
+        if (sweep.dx > 0) {
             EXPECT_NEAR(lastHeld.depth, lastWhole.depth, 3e-3 * -lastWhole.depth);
+        }
     }
 }
 
@@ -240,31 +279,58 @@ TEST_F(RoundedTop, AThinHeldStripBearsAtItsOwnDepth)
         ASSERT_FALSE(pairs.empty());
         double shares = 0;
         const Borne held = OfPairs(pairs, shares);
-        // Over the part of the face that bears: where the face stands below the top on a grid of 800 x 800, and
-        // two of the grid's squares round that.
-        const int n = 800;
-        const double cell = 2 * pose.w / n;
-        double u0 = pose.w, u1 = -pose.w, v0 = pose.w, v1 = -pose.w;
-        for (int i = 0; i <= n; ++i)
-            for (int j = 0; j <= n; ++j) {
-                const double x = -pose.w + cell * i, y = -pose.w + cell * j;
-                const Vector3 p = pose.At(x, y, z0);
-                if (p.z < TopOver(p.x, p.y)) {
-                    u0 = std::min(u0, x);
-                    u1 = std::max(u1, x);
-                    v0 = std::min(v0, y);
-                    v1 = std::max(v1, y);
-                }
-            }
-        u0 = std::max(-pose.w, u0 - 2 * cell);
-        u1 = std::min(pose.w, u1 + 2 * cell);
-        v0 = std::max(-pose.w, v0 - 2 * cell);
-        v1 = std::min(pose.w, v1 + 2 * cell);
+        double part = 0;
+        const Borne whole = HeldPart(pose, z0, 800, 1000, part);
         // A strip, or a wedge: a small part of the face.
-        EXPECT_LT((u1 - u0) * (v1 - v0), 0.1 * 4 * pose.w * pose.w);
-        const Borne whole = Integral(pose, z0, 1000, u0, u1, v0, v1);
+        EXPECT_LT(part, 0.1);
         EXPECT_NEAR(shares, 1, 1e-12);
         EXPECT_NEAR(held.depth, whole.depth, 3e-3 * -whole.depth);
         EXPECT_NEAR(length(held.point - whole.point), 0, 2e-4);
+    }
+}
+
+class SharpRim : public RoundedTop {
+protected:
+    double Exponent() const override { return 0.02; }
+};
+
+// A box of 0.4 m over a nearly sharp floor box (exponent 0.02: its top flat to 1e-30 within 0.5 m of its middle
+// and rounded within a few millimetres of its edge), tipped by 5, 20 and 50 mrad, its low edge 1 cm past the
+// floor's rim and slid inward in steps of 1 mm to 4 cm inside it, its deepest point 0.1 mm below the top at every
+// pose: the face bears where the top rounds under it, at the depth and the point that the integral over it gives,
+// and from step to step its force changes as the integral's does. Over the rim it bore on its two low corners,
+// measured from the flat top, three to seven times as deep; past the rim, on the few points of an even sampling
+// that lay in the strip held, its force jumping from step to step between half and one and a quarter times itself.
+TEST_F(SharpRim, AFaceTippedOverTheRimBearsByTheTopsRounding)
+{
+    for (const double tilt : {0.005, 0.02, 0.05}) {
+        Pose pose{0, 0, 0, tilt};
+        std::shared_ptr<BodyDiscreteElement> root;
+        Borne lastHeld, lastWhole;
+        for (int k = 0; k <= 50; ++k) {
+            const double low = 1.01 - 1e-3 * k;
+            pose.x0 = low - pose.w * std::cos(tilt) + pose.h * std::sin(tilt);
+            SCOPED_TRACE(testing::Message() << tilt << " " << low);
+            const double z0 = CentreHeightFor(pose, 1e-4, 200);
+            if (k == 0) {
+                root = Lowered(pose, z0);
+                ASSERT_TRUE(root);
+            } else {
+                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
+            }
+            const auto pairs = InContact(*root);
+            ASSERT_FALSE(pairs.empty());
+            double shares = 0, part = 0;
+            const Borne held = OfPairs(pairs, shares);
+            const Borne whole = HeldPart(pose, z0, 400, 400, part);
+            EXPECT_NEAR(shares, 1, 1e-12);
+            EXPECT_NEAR(held.depth, whole.depth, 5e-3 * -whole.depth);
+            EXPECT_NEAR(length(held.point - whole.point), 0, 5e-4);
+            if (k > 0) {
+                EXPECT_NEAR(held.depth - lastHeld.depth, whole.depth - lastWhole.depth, 5e-3 * -whole.depth);
+            }
+            lastHeld = held;
+            lastWhole = whole;
+        }
     }
 }
