@@ -1104,8 +1104,6 @@ std::unique_ptr<BoxFacePatch> BoxFacePatch::Make(const std::shared_ptr<Topology:
     for (std::size_t i = 0; i < patch->faceCorners.size() + 4; ++i)
         patch->corners.push_back(std::make_shared<PatchCornerPair>(face->geometry, element->geometry));
     patch->facePolygon.reserve(patch->faceCorners.size() + 4);
-    patch->heldDepths.reserve(1);
-    patch->heldPoints.reserve(1);
     return patch;
 }
 
@@ -1271,30 +1269,75 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
 
 namespace {
 
+// x^power, by squaring where the power is a whole number up to 1024 (a nearly sharp box's exponents give 100):
+// within a few ulp of std::pow at a fraction of its cost.
+double PowerOf(double x, double power)
+{
+    if (!(power >= 1 && power <= 1024) || power != std::floor(power))
+        return std::pow(x, power);
+    auto n = static_cast<unsigned>(power);
+    double result = 1;
+    while (n) {
+        if (n & 1)
+            result *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return result;
+}
+
+// x^power for x near 1 (within 1e-4 below it: the flat part of a nearly sharp box's top) by the first four terms of
+// the binomial series, within 1e-16; else std::pow.
+double PowerNearOne(double x, double power)
+{
+    const double e = 1 - x;
+    if (!(e >= 0 && e < 1e-4))
+        return std::pow(x, power);
+    const double a = power;
+    return 1 - e * (a + e * (a * (1 - a) / 2 + e * (a * (1 - a) * (2 - a) / 6)));
+}
+
 // How far from the box's middle its surface stands along its local axis k over a point of its local coordinates (the
 // implicit form solved for that coordinate); false where the box's outline across that axis leaves the point out.
-bool SurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+// Quick: its powers of whole numbers taken by squaring, those of 1 left out and the roots near 1 by their series, for
+// the many depths of a face's bearing over a nearly sharp box (not bit for bit the same).
+template <bool quick>
+bool SurfaceAlongOf(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
 {
     const Vector3& s = box.semiAxes;
     const double p = 2 / box.exponentU, q = 2 / box.exponentV, kx = box.exponentU / box.exponentV;
-    const auto term = [](double x, double a, double power) { return std::pow(std::abs(x) / a, power); };
+    const auto term = [](double x, double a, double power) {
+        return quick ? PowerOf(std::abs(x) / a, power) : std::pow(std::abs(x) / a, power);
+    };
+    const auto raise = [](double x, double power) { return quick && power == 1 ? x : std::pow(x, power); };
+    const auto root = [](double x, double power) { return quick ? PowerNearOne(x, power) : std::pow(x, power); };
     if (k == 2) {
         const double g = term(local.x, s.x, p) + term(local.y, s.y, p);
-        const double rest = 1 - std::pow(g, kx);
+        const double rest = 1 - raise(g, kx);
         if (!(rest > 0))
             return false;
-        height = s.z * std::pow(rest, 1 / q);
+        height = s.z * root(rest, 1 / q);
         return std::isfinite(height);
     }
     const double rest = 1 - term(local.z, s.z, q);
     if (!(rest > 0))
         return false;
     const double other = k == 0 ? term(local.y, s.y, p) : term(local.x, s.x, p);
-    const double left = std::pow(rest, 1 / kx) - other;
+    const double left = raise(rest, 1 / kx) - other;
     if (!(left > 0))
         return false;
-    height = (k == 0 ? s.x : s.y) * std::pow(left, 1 / p);
+    height = (k == 0 ? s.x : s.y) * root(left, 1 / p);
     return std::isfinite(height);
+}
+
+bool SurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+{
+    return SurfaceAlongOf<false>(box, local, k, height);
+}
+
+bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
+{
+    return SurfaceAlongOf<true>(box, local, k, height);
 }
 
 }  // namespace
@@ -1411,14 +1454,11 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     // over it, one point at the depth and the place where the part held bears. An even sampling of 256 points
     // stood for a strip along the rim narrower than its rows by the few points in it, and the force jumped from
     // step to step between half and one and a quarter times itself as the face moved over the rim.
-    heldDepths.clear();
-    heldPoints.clear();
+    held.reset();
     double depth = 0;
     Vector3 point, normal;
-    if (BearBelowTop(outer, true, depth, point, normal) && depth < below) {
-        heldDepths.push_back(depth);
-        heldPoints.push_back(point);
-    }
+    if (BearBelowTop(outer, true, depth, point, normal) && depth < below)
+        held = HeldPart{depth, point};
     return true;
 }
 
@@ -1471,12 +1511,12 @@ bool BoxFacePatch::SpreadOverSection(TopLevelTopologyPair& top, bool engage, con
 {
     // What the part held bears together, each of its parts in proportion to its depth over its area: the depth the
     // force law sees, the parts' mean of their depths weighted by what they bear, and the point where it stands.
-    if (heldDepths.empty() || !(heldDepths.front() < 0))
+    if (!held || !(held->depth < 0))
         return false;
     if (!engage)
         return true;
-    const double depth = heldDepths.front();
-    const Vector3 centre = heldPoints.front();
+    const double depth = held->depth;
+    const Vector3 centre = held->point;
     const double cx = dot(centre - o, e1), cy = dot(centre - o, e2);
     std::vector<double>& shares = spreadShares;
     std::erase_if(top.contactPairs, [&](const ContactPairPtr& pair) { return pair && Replaces(*pair); });
@@ -1639,61 +1679,6 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
     AddBelow(ab, b, bc, out);
     AddBelow(ca, bc, c, out);
     AddBelow(ab, bc, ca, out);
-}
-
-// x^power, by squaring where the power is a whole number up to 1024 (a nearly sharp box's exponents give 100):
-// within a few ulp of std::pow at a fraction of its cost.
-double PowerOf(double x, double power)
-{
-    if (!(power >= 1 && power <= 1024) || power != std::floor(power))
-        return std::pow(x, power);
-    auto n = static_cast<unsigned>(power);
-    double result = 1;
-    while (n) {
-        if (n & 1)
-            result *= x;
-        x *= x;
-        n >>= 1;
-    }
-    return result;
-}
-
-// x^power for x near 1 (within 1e-4 below it: the flat part of a nearly sharp box's top) by the first four terms of
-// the binomial series, within 1e-16; else std::pow.
-double PowerNearOne(double x, double power)
-{
-    const double e = 1 - x;
-    if (!(e >= 0 && e < 1e-4))
-        return std::pow(x, power);
-    const double a = power;
-    return 1 - e * (a + e * (a * (1 - a) / 2 + e * (a * (1 - a) * (2 - a) / 6)));
-}
-
-// As SurfaceAlong, its powers of whole numbers taken by squaring, those of 1 left out and the roots near 1 by their
-// series: for the many depths of a face's bearing over a nearly sharp box, not bit for bit the same.
-bool QuickSurfaceAlong(const Geometry::SuperEllipsoid& box, const Vector3& local, std::uint8_t k, double& height)
-{
-    const Vector3& s = box.semiAxes;
-    const double p = 2 / box.exponentU, q = 2 / box.exponentV, kx = box.exponentU / box.exponentV;
-    const auto term = [](double x, double a, double power) { return PowerOf(std::abs(x) / a, power); };
-    const auto raise = [](double x, double power) { return power == 1 ? x : std::pow(x, power); };
-    if (k == 2) {
-        const double g = term(local.x, s.x, p) + term(local.y, s.y, p);
-        const double rest = 1 - raise(g, kx);
-        if (!(rest > 0))
-            return false;
-        height = s.z * PowerNearOne(rest, 1 / q);
-        return std::isfinite(height);
-    }
-    const double rest = 1 - term(local.z, s.z, q);
-    if (!(rest > 0))
-        return false;
-    const double other = k == 0 ? term(local.y, s.y, p) : term(local.x, s.x, p);
-    const double left = raise(rest, 1 / kx) - other;
-    if (!(left > 0))
-        return false;
-    height = (k == 0 ? s.x : s.y) * PowerNearOne(left, 1 / p);
-    return std::isfinite(height);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/Vector3.h"
@@ -341,7 +342,7 @@ private:
     // centre, or just under the top where the centre lies above it) is a rectangle, as that of a nearly sharp box,
     // the box's flat top in place of the tangent plane (onBox, a1, a2 and outer set to it), the face's polygon
     // clipped to the section into `polygon` (each corner at its depth below the top's plane), and the depth and the
-    // point of the part the top holds (BearBelowTop, where below `below`) in heldDepths and heldPoints; false, and the
+    // point of the part the top holds (BearBelowTop, where below `below`) in `held`; false, and the
     // usual pairs left to stand, where the section is rounder, the face is turned from the top by more than the tilt or
     // misses the section. For a face lying over a box nearly sharp enough for ClipToSection, its centre (`localCentre`,
     // in the box's frame) inside the box, whether the top under one of its corners has begun to round over towards the
@@ -383,8 +384,11 @@ private:
     double reach = 0;
     std::vector<PatchCorner> facePolygon;
     // The part held over the rim at the last Apply: its depth and the point where it bears (none where it does not).
-    std::vector<double> heldDepths;
-    std::vector<Vector3> heldPoints;
+    struct HeldPart {
+        double depth = 0;
+        Vector3 point;
+    };
+    std::optional<HeldPart> held;
     // The shares of the corners of the part held over the rim, and a work list for them.
     std::vector<double> spreadShares;
     std::vector<double> spreadScratch;

@@ -244,7 +244,7 @@ bool dmsMicroProfileRoad::BuildGeometry()
     }
     // The geometry sampled from the same inputs before stays: sampling them again would give the same road.
     std::string key = SamplingKey();
-    if (!key.empty() && geometry && built_.geometry == geometry.get() && built_.key == key)
+    if (!key.empty() && geometry && built_.geometry.lock() == geometry && built_.key == key)
         return true;
     try {
         if (!BuildSampledGeometry())
@@ -254,7 +254,7 @@ bool dmsMicroProfileRoad::BuildGeometry()
         addMessageArg(FullDottedName(this));
         return false;
     }
-    built_ = key.empty() ? BuiltFrom{} : BuiltFrom{geometry.get(), std::move(key)};
+    built_ = key.empty() ? BuiltFrom{} : BuiltFrom{geometry, std::move(key)};
     return true;
 }
 

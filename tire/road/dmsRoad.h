@@ -97,7 +97,7 @@ private:
     // What the geometry was last sampled from. A model names its road once for each tire on it, and each name
     // verifies the road again: a verification whose inputs give the same key keeps the geometry as it is.
     struct BuiltFrom {
-        const void* geometry = nullptr;
+        std::weak_ptr<const void> geometry;
         std::string key;
     } built_;
 };

@@ -219,6 +219,26 @@ void dmsSimpleSoil::RememberBuilt(std::string key)
     built_ = {Computational().geometry, visualization, std::move(key)};
 }
 
+template <class Grid>
+bool dmsSimpleSoil::TakeGrid(std::shared_ptr<Grid> built, double length, double width, double baseHeight,
+                             std::string key)
+{
+    if (!CheckQuality())
+        return false;
+    auto drawing =
+        std::make_shared<sv::RectangularSoil>(built->frame, DrawingStep(), length, width, built->axisX, built->axisY);
+    drawing->baseHeight = baseHeight;
+    if (!drawing->Build(built->elements, built->points)) {
+        logErrorArg(42, 2, FullDottedName(this));
+        return false;
+    }
+    Computational().geometry = std::move(built);
+    visualization = std::move(drawing);
+    RememberBuilt(std::move(key));
+    PublishDrawingHeights();
+    return true;
+}
+
 void dmsSimpleSoil::MarkPointsChanged()
 {
     if (const auto& geometry = Computational().geometry)
@@ -369,24 +389,13 @@ bool dmsPlaneSoil::VerifyAndBuild()
         if (!CheckQuality())
             return false;
     } else {
-        const CoordinateFrame* frame = &node->m_LSK_in_SKP;
-        auto built = std::make_shared<sg::PlaneSoil>(frame, gridStep, length, width);
+        auto built = std::make_shared<sg::PlaneSoil>(&node->m_LSK_in_SKP, gridStep, length, width);
         if (!built->Build()) {
             logErrorArg(42, 2, FullDottedName(this));
             return false;
         }
-        if (!CheckQuality())
+        if (!TakeGrid(built, length, width, 0.0, std::move(key)))
             return false;
-        auto drawing =
-            std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
-        if (!drawing->Build(built->elements, built->points)) {
-            logErrorArg(42, 2, FullDottedName(this));
-            return false;
-        }
-        geometry = std::move(built);
-        visualization = std::move(drawing);
-        RememberBuilt(std::move(key));
-        PublishDrawingHeights();
     }
     geometryReady = true;
     CollectBody();
@@ -454,27 +463,16 @@ bool dmsMicroProfileSoil::VerifyAndBuild()
         if (!CheckQuality())
             return false;
     } else {
-        const CoordinateFrame* frame = &node->m_LSK_in_SKP;
-        auto built = std::make_shared<sg::MicroProfileSoil>(frame, gridStep, length, width, make_base_function());
+        auto built =
+            std::make_shared<sg::MicroProfileSoil>(&node->m_LSK_in_SKP, gridStep, length, width, make_base_function());
         const bool ok = built->Build();
         built->profile = nullptr;  // it refers to this object: used only while building
         if (!ok) {
             logErrorArg(42, 2, FullDottedName(this));
             return false;
         }
-        if (!CheckQuality())
+        if (!TakeGrid(built, length, width, built->minHeight, std::move(key)))
             return false;
-        auto drawing =
-            std::make_shared<sv::RectangularSoil>(frame, DrawingStep(), length, width, built->axisX, built->axisY);
-        drawing->baseHeight = built->minHeight;
-        if (!drawing->Build(built->elements, built->points)) {
-            logErrorArg(42, 2, FullDottedName(this));
-            return false;
-        }
-        geometry = std::move(built);
-        visualization = std::move(drawing);
-        RememberBuilt(std::move(key));
-        PublishDrawingHeights();
     }
     geometryReady = true;
     CollectBody();

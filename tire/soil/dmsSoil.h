@@ -87,6 +87,11 @@ protected:
     bool KeepBuilt(const std::string& key);
     // The geometry and drawing in place were just built from the key.
     void RememberBuilt(std::string key);
+    // Takes a rectangular grid just built as the soil's geometry, with its drawing over the rectangle (its base at
+    // `baseHeight`), remembered as built from the key; (42,1) when the quality is refused, (42,2) when the drawing
+    // cannot be built.
+    template <class Grid>
+    bool TakeGrid(std::shared_ptr<Grid> built, double length, double width, double baseHeight, std::string key);
     // The points are handed to a run or take a frame's values: they stand as built no longer.
     void MarkPointsChanged();
     // The template of the slot as soil mechanical properties; (42,5) when it is another template.
