@@ -243,16 +243,7 @@ TEST_F(CantileverModesTest, FreeWithClampedModesTheDampedModesAreTheCoupledSyste
         k(2 + a, 2 + a) = beam.omega(a) * beam.omega(a);
         c(2 + a, 2 + a) = 2 * zeta * beam.omega(a);
     }
-    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * n, 2 * n);
-    a.topRightCorner(n, n).setIdentity();
-    a.bottomLeftCorner(n, n) = -m.inverse() * k;
-    a.bottomRightCorner(n, n) = -m.inverse() * c;
-    Eigen::EigenSolver<Eigen::MatrixXd> solver(a);
-    std::vector<std::complex<double>> lambda;
-    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
-        if (solver.eigenvalues()(i).imag() > 1e-6)
-            lambda.push_back(solver.eigenvalues()(i));
-    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    const std::vector<std::complex<double>> lambda = DampedEigenvalues(m, k, c);
     ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
 
     ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", "command modes = normalModes(freqDamping = yesDamping:);\n"))

@@ -69,20 +69,7 @@ std::vector<std::pair<double, double>> ElasticRootModes(const FeBeam& beam, cons
     }
     for (int a = 0; a < kModes; ++a)
         k(6 + a, 6 + a) = beam.omega(a) * beam.omega(a);
-    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * n, 2 * n);
-    const Eigen::MatrixXd minv = m.inverse();
-    first.topRightCorner(n, n).setIdentity();
-    first.bottomLeftCorner(n, n) = -minv * k;
-    first.bottomRightCorner(n, n) = -minv * c;
-    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
-    std::vector<std::pair<double, double>> out;
-    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i) {
-        const std::complex<double> l = solver.eigenvalues()(i);
-        if (l.imag() > 1e-6)
-            out.emplace_back(std::abs(l) / kTwoPi, -l.real() / std::abs(l));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return DampedModes(m, k, c);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <functional>
 #include <numbers>
@@ -355,6 +356,37 @@ inline std::vector<double> ReducedFrequencies(const Eigen::MatrixXd& k, const Ei
     for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
         f.push_back(std::sqrt(std::max(0.0, solver.eigenvalues()(i))) / kTwoPi);
     return f;
+}
+
+// The oscillating eigenvalues λ of M q'' + C q' + K q = 0 (imaginary part above 1e-6), by their imaginary parts.
+inline std::vector<std::complex<double>> DampedEigenvalues(const Eigen::MatrixXd& m, const Eigen::MatrixXd& k,
+                                                           const Eigen::MatrixXd& c)
+{
+    const Eigen::Index n = k.rows();
+    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+    const Eigen::MatrixXd minv = m.inverse();
+    first.topRightCorner(n, n).setIdentity();
+    first.bottomLeftCorner(n, n) = -minv * k;
+    first.bottomRightCorner(n, n) = -minv * c;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
+    std::vector<std::complex<double>> lambda;
+    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
+        if (solver.eigenvalues()(i).imag() > 1e-6)
+            lambda.push_back(solver.eigenvalues()(i));
+    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    return lambda;
+}
+
+// The undamped frequency (Hz) and the damping ratio of each oscillating mode of M q'' + C q' + K q = 0, by ascending
+// frequency.
+inline std::vector<std::pair<double, double>> DampedModes(const Eigen::MatrixXd& m, const Eigen::MatrixXd& k,
+                                                          const Eigen::MatrixXd& c)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const std::complex<double> l : DampedEigenvalues(m, k, c))
+        out.emplace_back(std::abs(l) / kTwoPi, -l.real() / std::abs(l));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The welded beam's modal stiffness Ω² and the tip's deflection in each mode.

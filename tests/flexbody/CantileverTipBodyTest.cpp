@@ -145,16 +145,7 @@ TEST_F(CantileverModesTest, AnOffsetTipBodyOnASpringAndDamperHasTheReducedSystem
         Eigen::MatrixXd::Identity(kModes, kModes) + tipMass * a * a.transpose() + tipInertia * psi * psi.transpose();
     const Eigen::MatrixXd k = ModalStiffness(beam) + spring * a * a.transpose();
     const Eigen::MatrixXd c = damper * a * a.transpose();
-    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * kModes, 2 * kModes);
-    first.topRightCorner(kModes, kModes).setIdentity();
-    first.bottomLeftCorner(kModes, kModes) = -m.inverse() * k;
-    first.bottomRightCorner(kModes, kModes) = -m.inverse() * c;
-    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
-    std::vector<std::complex<double>> lambda;
-    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i)
-        if (solver.eigenvalues()(i).imag() > 1e-6)
-            lambda.push_back(solver.eigenvalues()(i));
-    std::sort(lambda.begin(), lambda.end(), [](auto l, auto r) { return l.imag() < r.imag(); });
+    const std::vector<std::complex<double>> lambda = DampedEigenvalues(m, k, c);
     ASSERT_EQ(lambda.size(), static_cast<std::size_t>(kModes));
 
     const std::string lines = std::string(kWelded) +

@@ -20,25 +20,6 @@ using namespace cantilever_modes;
 // The beam's length, not the length dimension that base/Unit.h names kLength as well.
 using cantilever_modes::kLength;
 
-// The undamped frequencies (Hz) and damping ratios of M = I, K, C, by ascending frequency.
-std::vector<std::pair<double, double>> DampedModes(const Eigen::MatrixXd& k, const Eigen::MatrixXd& c)
-{
-    const Eigen::Index n = k.rows();
-    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(2 * n, 2 * n);
-    first.topRightCorner(n, n).setIdentity();
-    first.bottomLeftCorner(n, n) = -k;
-    first.bottomRightCorner(n, n) = -c;
-    Eigen::EigenSolver<Eigen::MatrixXd> solver(first);
-    std::vector<std::pair<double, double>> out;
-    for (Eigen::Index i = 0; i < solver.eigenvalues().size(); ++i) {
-        const std::complex<double> l = solver.eigenvalues()(i);
-        if (l.imag() > 1e-6)
-            out.emplace_back(std::abs(l) / kTwoPi, -l.real() / std::abs(l));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A bushing file whose curves are zero but along z (kz N/m) and about y (ky N m/rad), damped by cz and cy in
 // those directions alone.
 std::string TipBushing(const mekvora::test::TempDir& dir, double kz, double ky, double cz, double cy)
@@ -89,7 +70,8 @@ TEST_F(CantileverModesTest, ElementsAtTheTipNodeActThroughItsModalDeflectionAndT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
         NextCase();
-        const auto expected = DampedModes(ModalStiffness(beam) + c.kz * ww + c.ky * pp, c.cz * ww + c.cy * pp);
+        const auto expected = DampedModes(Eigen::MatrixXd::Identity(kModes, kModes),
+                                          ModalStiffness(beam) + c.kz * ww + c.ky * pp, c.cz * ww + c.cy * pp);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(kModes));
         ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
                              "joint J = rigid(list(G, B.ID_1));\n"
