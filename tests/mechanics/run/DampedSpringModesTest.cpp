@@ -4,10 +4,13 @@
 // the rotary ones on a hinged disc (J = 0.01 kg m², k = 1 N m/rad, c = 0.01 N m s/rad) ω = 10 rad/s at ζ = 0.05.
 #include <cmath>
 #include <numbers>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/mechanics/run/DampedSliderSprings.h"
 #include "tests/mechanics/run/HingedDiscText.h"
 #include "tests/support/SliderText.h"
 
@@ -36,28 +39,16 @@ protected:
 
 TEST_F(DampedSpringModes, EveryDampedSpringGivesTheSlidersModeItsRatio)
 {
-    const char* springs[] = {
-        "force K = springTrans(base, anchor, ex, slider, centre, 200 [N/m], F01 = 2 [N], damp = 0.02 [s]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N], damp = 0.02 [s]);\n",
-        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springTransForce(base, anchor, ex, slider, centre, f, "
-        "damp = 0.02 [s]);\n",
-        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springForce(base, anchor, slider, centre, f, damp = "
-        "0.02 [s]);\n",
+    // Beside the laws of the damped slider, the spring laws of a piecewise line.
+    const char* lines[] = {
         "function f = pieceLine(list((-1 [m], -198 [N]), (1 [m], 202 [N])));\n"
         "force K = springTransForce(base, anchor, ex, slider, centre, f, damp = 0.02 [s]);\n",
         "function f = pieceLine(list((-1 [m], -198 [N]), (1 [m], 202 [N])));\n"
         "force K = springForce(base, anchor, slider, centre, f, damp = 0.02 [s]);\n",
-        "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 250, 8e10 [N/m2], F0 = 2 "
-        "[N], damp = 0.02 [s]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damper(base, anchor, "
-        "slider, centre, 4 [N s/m]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperTrans(base, anchor, "
-        "ex, slider, centre, 4 [N s/m]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nfunction fd(v[m/s]) = 4 [N s/m] * "
-        "#v;\nforce D = damperTrans(base, anchor, ex, slider, centre, fd);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperComplex(base, anchor, "
-        "slider, centre, 4 [N s/m], 0 [N m s/rad]);\n",
     };
+    std::vector<const char*> springs(std::begin(testmodels::kDampedSliderSprings),
+                                     std::end(testmodels::kDampedSliderSprings));
+    springs.insert(springs.end(), std::begin(lines), std::end(lines));
     for (const char* spring : springs) {
         SCOPED_TRACE(spring);
         ExpectOneMode(testmodels::SliderAlongX("2 [kg]", std::string(spring) + "set ground = base;\n"), 10, 0.1);

@@ -11,6 +11,7 @@
 
 #include "model/commands/dmsCommand.h"
 #include "model/writer/ModelTextWriter.h"
+#include "tests/mechanics/run/DampedSliderSprings.h"
 #include "tests/mechanics/run/HingedDiscText.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/TempDir.h"
@@ -935,25 +936,7 @@ TEST_F(ForceLaws, DampedSpringsDecayAtTheirLogarithmicDecrementUnderEveryIntegra
         return -0.01 * (1 - std::exp(-zeta * w * t) *
                                 (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
     };
-    const char* springs[] = {
-        "force K = springTrans(base, anchor, ex, slider, centre, 200 [N/m], F01 = 2 [N], damp = 0.02 [s]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N], damp = 0.02 [s]);\n",
-        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springTransForce(base, anchor, ex, slider, centre, f, "
-        "damp = 0.02 [s]);\n",
-        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springForce(base, anchor, slider, centre, f, damp = "
-        "0.02 [s]);\n",
-        "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 250, 8e10 [N/m2], F0 = 2 "
-        "[N], damp = 0.02 [s]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damper(base, anchor, "
-        "slider, centre, 4 [N s/m]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperTrans(base, anchor, "
-        "ex, slider, centre, 4 [N s/m]);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nfunction fd(v[m/s]) = 4 [N s/m] * "
-        "#v;\nforce D = damperTrans(base, anchor, ex, slider, centre, fd);\n",
-        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperComplex(base, anchor, "
-        "slider, centre, 4 [N s/m], 0 [N m s/rad]);\n",
-    };
-    for (const char* spring : springs) {
+    for (const char* spring : testmodels::kDampedSliderSprings) {
         for (const char* method :
              {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.0002 [s], 2)", "constPARK(1 [s], 0.0002 [s], 2)"}) {
             SCOPED_TRACE(std::string(spring) + method);
