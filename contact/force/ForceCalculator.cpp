@@ -662,14 +662,17 @@ typename ForceCalculator<I, J>::LawResult ForceCalculator<I, J>::EvaluateLaws(Or
     // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
     // the laws read as |d| of a distance clipped at zero.
     record.contact.distance = std::min(pair.distance, 0.0);
-    if (!record.normalLaw.Evaluate())
-        return LawResult::Failed;
+    const bool evaluated = record.normalLaw.Evaluate();
     // Nor is it pulled together or pushed apart by the viscous part of a law that does not vanish at zero depth
     // (Kelvin-Voigt, or nDP = 0): across that gap a ball leaving a sticking Kelvin-Voigt plane was held back by
     // c δ' for the band's width and came off slower than the damped oscillator lets it go. No normal force, no
-    // friction.
+    // friction. A law with no value at zero depth (a model's function of δ that is undefined there) does not fail
+    // the evaluation for such a pair either: its force is not asked for (the law has written the point's
+    // kinematics, which the friction law reads, before it looked for its value).
     if (pair.distance > 0.0)
         record.output.normalForce = Vector3{};
+    else if (!evaluated)
+        return LawResult::Failed;
     if (!record.frictionLaw.Evaluate())
         return LawResult::Failed;
     if (pair.forceShare != 1.0) {

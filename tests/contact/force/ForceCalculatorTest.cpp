@@ -455,8 +455,9 @@ TEST(ForceCalculatorForces, TheLoopThatFollowsTheBlocksSeesEveryBlocksSumsOnce)
         calculator->following = {};
         // On the team the infinite domain's blocks gather on the threads of their lists' middle entries, in an
         // order of their own: the loop is then not run at all, and the element runs it itself.
-        if (threads == 1)
+        if (threads == 1) {
             EXPECT_TRUE(calculator->followed);
+        }
         EXPECT_FALSE(seen.misaligned.load());
         for (std::size_t k = 0; k < kBodies; ++k) {
             SCOPED_TRACE(k);
@@ -708,6 +709,38 @@ TEST(ForceCalculatorStates, AGapWithinToleranceHasNoForceDerivatives)
         EXPECT_EQ(l.tangentialDamping, 0.0);
         ExpectNear(l.frictionRatio, {}, 0.0);
     }
+}
+
+// A model's normal law that has no value at zero depth (here F = k δ ln(δ/δ0), undefined at δ = 0): a pair held in
+// contact across the gap asks it for no force, and the evaluation goes on with none; pressed in, the same law gives
+// its closed form, and where it has no value for a pressed pair the evaluation still fails.
+TEST(ForceCalculatorStates, AGapWithinToleranceDoesNotAskALawUndefinedAtZeroDepth)
+{
+    Model::UserDefined::Data user;
+    user.elastic = [](double depth) {
+        return depth > 0.0 && depth < 0.5 ? std::optional<double>(-1000.0 * depth * std::log(depth / 0.5))
+                                          : std::nullopt;
+    };
+    user.damping = [](double, double) { return std::optional<double>(0.0); };
+    StandInElement element;
+    CalculatorBody* a = element.AddBody();
+    CalculatorBody* b = element.AddBody();
+    b->motion.placement.origin = {0, 0, 0.99};
+    element.AddSphere(a, {}, 0.5);
+    element.AddSphere(b, {}, 0.5);
+    auto calculator = CreateForceCalculator(element, 3, 2, user, Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, true);
+    Start(*calculator);
+    Approach(*calculator, *b, {0, 0, 1});
+    ASSERT_TRUE(calculator->Calculate());
+    ExpectNear(element.blocks[1].force, {0, 0, -1000.0 * 0.01 * std::log(0.01 / 0.5)}, 1e-9);
+    b->motion.placement.origin = {0, 0, 1.0 + 0.5 * calcSettings().distance_tolerance};
+    b->motion.velocity = {0.2, 0, 0.1};
+    ASSERT_TRUE(calculator->Calculate());
+    ExpectNear(element.blocks[1].force, {}, 1e-12);
+    // Pressed in past the law's range it has no value: that fails as before.
+    b->motion.placement.origin = {0, 0, 0.4};
+    b->motion.velocity = {};
+    EXPECT_FALSE(calculator->Calculate());
 }
 
 TEST(ForceCalculatorStates, DeformationLimitFailsTheEvaluation)
