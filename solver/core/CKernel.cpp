@@ -1331,11 +1331,20 @@ Refinement refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& 
                              [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
     if (!(left < largest / 2))
         return Refinement::Corrected;
+    // The multipliers take the correction as DistributeSolution wrote them: an object's selected equations in
+    // their order straight along its array, the others through their indices.
     for (std::size_t o = 0; o < constraints.size(); ++o) {
-        VDCBase& object = *constraints[o];
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        if (count == 0)
+            continue;
         const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p)
-            object.multipliers[static_cast<std::size_t>(solver.EquationIndex(first + p))] += solution[first + p];
+        double* multipliers = constraints[o]->multipliers.data();
+        const double* corrections = solution.data() + first;
+        if (solver.SelectedInOrder(static_cast<int>(o)))
+            EquationLoops::ForEach(count, [&](int p) { multipliers[p] += corrections[p]; });
+        else
+            for (int p = 0; p < count; ++p)
+                multipliers[solver.EquationIndex(first + p)] += corrections[p];
     }
     for (Atom* atom : atoms) {
         const double* v = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
