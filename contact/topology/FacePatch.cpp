@@ -1142,14 +1142,29 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         Vector3 g;
         return Numerics::SuperEllipsoidImplicit(box, localCentre + localAlong * t, f, g) ? f : std::nan("");
     };
-    double outside = -reach, inside = reach;
-    if (!(implicitAt(outside) > 1) || !(implicitAt(inside) < 1))
-        return false;
-    for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
-        const double middle = 0.5 * (outside + inside);
-        (implicitAt(middle) < 1 ? inside : outside) = middle;
+    // Found once for the pose: the evaluation measures the face twice at one pose.
+    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
+    SurfaceCrossing& crossing = lastCrossing;
+    if (!crossing.valid || !(crossing.shape == shape) || !(crossing.from == localCentre) ||
+        !(crossing.along == localAlong)) {
+        crossing.valid = false;
+        double outside = -reach, inside = reach;
+        crossing.met = implicitAt(outside) > 1 && implicitAt(inside) < 1;
+        if (crossing.met) {
+            for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
+                const double middle = 0.5 * (outside + inside);
+                (implicitAt(middle) < 1 ? inside : outside) = middle;
+            }
+            crossing.at = 0.5 * (outside + inside);
+        }
+        crossing.shape = shape;
+        crossing.from = localCentre;
+        crossing.along = localAlong;
+        crossing.valid = true;
     }
-    const Vector3 localFoot = localCentre + localAlong * (0.5 * (outside + inside));
+    if (!crossing.met)
+        return false;
+    const Vector3 localFoot = localCentre + localAlong * crossing.at;
     // The gradient of the implicit form there.
     double f;
     Vector3 gradient;
@@ -1396,8 +1411,13 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     // The section across that axis at the face's centre, or just under the top where the centre lies above it.
     Vector3 level;
     level.element(k) = insideAt(localCentre) ? localCentre.element(k) : side * box.semiAxes.element(k) * (1 - 1e-6);
-    // Its half-widths along the other two axes.
+    // Its half-widths along the other two axes, each found once for the section (the evaluation measures the face
+    // twice at one pose).
+    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
     const auto halfWidth = [&](std::uint8_t axis) {
+        SectionWidth& last = lastWidths[axis];
+        if (last.valid && last.shape == shape && last.level == level)
+            return last.width;
         double in = 0, out = box.semiAxes.element(axis) * (1 + 1e-9);
         for (int n = 0; n < 80 && out - in > 1e-15 * out; ++n) {
             const double middle = 0.5 * (in + out);
@@ -1405,6 +1425,7 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
             q.element(axis) = middle;
             (insideAt(q) ? in : out) = middle;
         }
+        last = {true, shape, level, in};
         return in;
     };
     if (!insideAt(level))

@@ -419,6 +419,33 @@ private:
         Vector3 normal;
     };
     TopBearingTaken lastTopBearing;
+    // The box's shape a measure below was taken for.
+    struct BoxShape {
+        Vector3 semiAxes;
+        double exponentU = 0;
+        double exponentV = 0;
+        friend bool operator==(const BoxShape&, const BoxShape&) = default;
+    };
+    // The last crossing of the box's surface along the face's normal from its centre (in the box's frame): the line's
+    // point and direction, whether the surface was met within reach and where along the line.
+    struct SurfaceCrossing {
+        bool valid = false;
+        BoxShape shape;
+        Vector3 from;
+        Vector3 along;
+        bool met = false;
+        double at = 0;
+    };
+    SurfaceCrossing lastCrossing;
+    // The last half-width of the box's section along each axis, and the point of the section's plane it was measured
+    // from.
+    struct SectionWidth {
+        bool valid = false;
+        BoxShape shape;
+        Vector3 level;
+        double width = 0;
+    };
+    SectionWidth lastWidths[3];
 };
 
 }  // namespace Mekvora::Contact::TopologyPair
