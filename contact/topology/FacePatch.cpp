@@ -1142,14 +1142,29 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         Vector3 g;
         return Numerics::SuperEllipsoidImplicit(box, localCentre + localAlong * t, f, g) ? f : std::nan("");
     };
-    double outside = -reach, inside = reach;
-    if (!(implicitAt(outside) > 1) || !(implicitAt(inside) < 1))
-        return false;
-    for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
-        const double middle = 0.5 * (outside + inside);
-        (implicitAt(middle) < 1 ? inside : outside) = middle;
+    // Found once for the pose: the evaluation measures the face twice at one pose.
+    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
+    SurfaceCrossing& crossing = lastCrossing;
+    if (!crossing.valid || !(crossing.shape == shape) || !(crossing.from == localCentre) ||
+        !(crossing.along == localAlong)) {
+        crossing.valid = false;
+        double outside = -reach, inside = reach;
+        crossing.met = implicitAt(outside) > 1 && implicitAt(inside) < 1;
+        if (crossing.met) {
+            for (int i = 0; i < 80 && inside - outside > 1e-15 * reach; ++i) {
+                const double middle = 0.5 * (outside + inside);
+                (implicitAt(middle) < 1 ? inside : outside) = middle;
+            }
+            crossing.at = 0.5 * (outside + inside);
+        }
+        crossing.shape = shape;
+        crossing.from = localCentre;
+        crossing.along = localAlong;
+        crossing.valid = true;
     }
-    const Vector3 localFoot = localCentre + localAlong * (0.5 * (outside + inside));
+    if (!crossing.met)
+        return false;
+    const Vector3 localFoot = localCentre + localAlong * crossing.at;
     // The gradient of the implicit form there.
     double f;
     Vector3 gradient;
@@ -1287,12 +1302,13 @@ double PowerOf(double x, double power)
 }
 
 // x^power for x near 1 (within 1e-4 below it: the flat part of a nearly sharp box's top) by the first four terms of
-// the binomial series, within 1e-16; else std::pow.
+// the binomial series, within 1e-16; from 1e-6 up to that and for the small powers of a nearly sharp box's roots (up
+// to 0.025) as exp(power log x), within an ulp of std::pow at three quarters of its cost; else std::pow.
 double PowerNearOne(double x, double power)
 {
     const double e = 1 - x;
     if (!(e >= 0 && e < 1e-4))
-        return std::pow(x, power);
+        return x >= 1e-6 && x <= 1 && power > 0 && power <= 0.025 ? std::exp(power * std::log(x)) : std::pow(x, power);
     const double a = power;
     return 1 - e * (a + e * (a * (1 - a) / 2 + e * (a * (1 - a) * (2 - a) / 6)));
 }
@@ -1396,8 +1412,13 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     // The section across that axis at the face's centre, or just under the top where the centre lies above it.
     Vector3 level;
     level.element(k) = insideAt(localCentre) ? localCentre.element(k) : side * box.semiAxes.element(k) * (1 - 1e-6);
-    // Its half-widths along the other two axes.
+    // Its half-widths along the other two axes, each found once for the section (the evaluation measures the face
+    // twice at one pose).
+    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
     const auto halfWidth = [&](std::uint8_t axis) {
+        SectionWidth& last = lastWidths[axis];
+        if (last.valid && last.shape == shape && last.level == level)
+            return last.width;
         double in = 0, out = box.semiAxes.element(axis) * (1 + 1e-9);
         for (int n = 0; n < 80 && out - in > 1e-15 * out; ++n) {
             const double middle = 0.5 * (in + out);
@@ -1405,6 +1426,7 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
             q.element(axis) = middle;
             (insideAt(q) ? in : out) = middle;
         }
+        last = {true, shape, level, in};
         return in;
     };
     if (!insideAt(level))
@@ -1645,19 +1667,26 @@ void AddQuadratic(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c,
     }
 }
 
-// Adds a triangle's bearing: wholly below zero, by the depth taken quadratic over it; across zero, halved into four
-// while the depth strays from linear along a side by more than `tolerance`, that bend times the triangle's area
-// exceeds `spread` (none where it is negative) and `levels` remain, each quarter then taken linear. A triangle whose
-// depths at its corners and the middles of its sides all stand well above zero (by four times the bend, or by the
-// bend itself where `spread` is given) bears nothing.
+// The middle of the side pq and its depth.
 template <class DepthAt>
-void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, int levels, double tolerance,
-                double spread, const DepthAt& depthAt, Bearing& out)
+DepthPoint Middle(const DepthPoint& p, const DepthPoint& q, const DepthAt& depthAt)
 {
-    DepthPoint ab{(a.p + b.p) * 0.5}, bc{(b.p + c.p) * 0.5}, ca{(c.p + a.p) * 0.5};
-    ab.d = depthAt(ab.p);
-    bc.d = depthAt(bc.p);
-    ca.d = depthAt(ca.p);
+    DepthPoint m{(p.p + q.p) * 0.5};
+    m.d = depthAt(m.p);
+    return m;
+}
+
+// Adds a triangle's bearing, given the middles of its sides (ab, bc, ca): wholly below zero, by the depth taken
+// quadratic over it; across zero, halved into four while the depth strays from linear along a side by more than
+// `tolerance`, that bend times the triangle's area exceeds `spread` (none where it is negative) and `levels` remain,
+// each quarter then taken linear. A triangle whose depths at its corners and the middles of its sides all stand well
+// above zero (by four times the bend, or by the bend itself where `spread` is given) bears nothing. The inner
+// quarter's sides are the corner quarters' inner sides, so the middles of those are found once for both.
+template <class DepthAt>
+void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, const DepthPoint& ab,
+                const DepthPoint& bc, const DepthPoint& ca, int levels, double tolerance, double spread,
+                const DepthAt& depthAt, Bearing& out)
+{
     const double bend = std::max(
         {std::abs(ab.d - 0.5 * (a.d + b.d)), std::abs(bc.d - 0.5 * (b.d + c.d)), std::abs(ca.d - 0.5 * (c.d + a.d))});
     const double lowest = std::min({a.d, b.d, c.d, ab.d, bc.d, ca.d});
@@ -1669,10 +1698,13 @@ void AddRefined(const DepthPoint& a, const DepthPoint& b, const DepthPoint& c, i
         return;
     }
     if (levels > 0 && bend > tolerance && bend * 0.5 * length(cross(b.p - a.p, c.p - a.p)) > spread) {
-        AddRefined(a, ab, ca, levels - 1, tolerance, spread, depthAt, out);
-        AddRefined(ab, b, bc, levels - 1, tolerance, spread, depthAt, out);
-        AddRefined(ca, bc, c, levels - 1, tolerance, spread, depthAt, out);
-        AddRefined(ab, bc, ca, levels - 1, tolerance, spread, depthAt, out);
+        const DepthPoint aAb = Middle(a, ab, depthAt), abCa = Middle(ab, ca, depthAt), caA = Middle(ca, a, depthAt);
+        const DepthPoint abB = Middle(ab, b, depthAt), bBc = Middle(b, bc, depthAt), bcAb = Middle(bc, ab, depthAt);
+        const DepthPoint caBc = Middle(ca, bc, depthAt), bcC = Middle(bc, c, depthAt), cCa = Middle(c, ca, depthAt);
+        AddRefined(a, ab, ca, aAb, abCa, caA, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, b, bc, abB, bBc, bcAb, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ca, bc, c, caBc, bcC, cCa, levels - 1, tolerance, spread, depthAt, out);
+        AddRefined(ab, bc, ca, bcAb, caBc, abCa, levels - 1, tolerance, spread, depthAt, out);
         return;
     }
     AddBelow(a, ab, ca, out);
@@ -1716,6 +1748,38 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
 }
 
 bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal)
+{
+    const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
+    TopBearingTaken& last = lastTopBearing;
+    bool same = last.valid && last.corners.size() == faceCorners.size() &&
+                last.placement.origin == box.Placement().origin && last.placement.axes == box.Placement().axes &&
+                last.semiAxes == box.semiAxes && last.exponentU == box.exponentU && last.exponentV == box.exponentV &&
+                last.outer == outer && last.capped == capped;
+    for (std::size_t i = 0; same && i < faceCorners.size(); ++i)
+        same = last.corners[i] == faceCorners[i]->geometry->Position();
+    if (!same) {
+        last.valid = false;
+        last.bears = IntegrateBelowTop(outer, capped, last.depth, last.point, last.normal);
+        last.corners.clear();
+        for (const auto& corner : faceCorners)
+            last.corners.push_back(corner->geometry->Position());
+        last.placement = box.Placement();
+        last.semiAxes = box.semiAxes;
+        last.exponentU = box.exponentU;
+        last.exponentV = box.exponentV;
+        last.outer = outer;
+        last.capped = capped;
+        last.valid = true;
+    }
+    if (last.bears) {
+        depth = last.depth;
+        point = last.point;
+        normal = last.normal;
+    }
+    return last.bears;
+}
+
+bool BoxFacePatch::IntegrateBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal)
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     const CoordinateFrame& placement = box.Placement();
@@ -1780,15 +1844,30 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth
         if (coarse.weight < 0)
             spread = 1e-3 * -coarse.weight;
     }
+    // The middles of the first triangles' sides, each found once for the two triangles that share it: along u from
+    // (u, v), along v from (u, v), and across from (u + 1, v) to (u, v + 1).
+    std::vector<DepthPoint> middles(3 * rows * rows * n);
+    const auto middleOf = [&](std::size_t fan, std::size_t which, std::size_t u, std::size_t v) -> DepthPoint& {
+        return middles[(fan * 3 + which) * rows * rows + u * rows + v];
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t u = 0; u < rows; ++u)
+            for (std::size_t v = 0; u + v < rows; ++v) {
+                middleOf(i, 0, u, v) = Middle(at(i, u, v), at(i, u + 1, v), cappedAt);
+                middleOf(i, 1, u, v) = Middle(at(i, u, v), at(i, u, v + 1), cappedAt);
+                middleOf(i, 2, u, v) = Middle(at(i, u + 1, v), at(i, u, v + 1), cappedAt);
+            }
     constexpr int levels = 6;
     Bearing bearing;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t u = 0; u < rows; ++u)
             for (std::size_t v = 0; u + v < rows; ++v) {
-                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), levels, tolerance, spread, cappedAt, bearing);
+                AddRefined(at(i, u, v), at(i, u + 1, v), at(i, u, v + 1), middleOf(i, 0, u, v), middleOf(i, 2, u, v),
+                           middleOf(i, 1, u, v), levels, tolerance, spread, cappedAt, bearing);
                 if (u + v + 2 <= rows)
-                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), levels, tolerance, spread,
-                               cappedAt, bearing);
+                    AddRefined(at(i, u + 1, v), at(i, u + 1, v + 1), at(i, u, v + 1), middleOf(i, 1, u + 1, v),
+                               middleOf(i, 0, u, v + 1), middleOf(i, 2, u, v), levels, tolerance, spread, cappedAt,
+                               bearing);
             }
     if (!(bearing.weight < 0) || !(bearing.squares > 0))
         return false;

@@ -363,7 +363,11 @@ private:
     // taken linear. The depth the force law sees (the parts' mean of their depths weighted by what they bear, each in
     // proportion to its depth), the point where it stands and the top's outer normal under that point; false where
     // no part of the face lies below the top.
+    // Taken once for the pose: the evaluations of a step measure the face at one pose twice (before the pairs are
+    // followed, to let go, and after them), and over a nearly sharp box the bearing is nearly all of the patch's time.
+    // Any change of the face's corners, the box's placement or shape, or the top's axis takes it afresh.
     bool BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal);
+    bool IntegrateBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal);
     bool ClipToSection(const Vector3& localCentre, const Vector3& nF, double below, Vector3& onBox, Vector3& a1,
                        Vector3& a2, Vector3& outer, std::vector<PatchCorner>& polygon);
     // The contact of the part held over the rim, once ClipToSection found it: one contact's force at the depth and
@@ -398,6 +402,50 @@ private:
     bool engaged = false;
     // At the last Apply the face lay over the box and faced it, none of its corners below the tangent plane.
     bool apartOverBox = false;
+    // The last bearing below the top: what it was taken for (the face's corners, the box's placement, semi-axes and
+    // exponents, the top's axis and whether the depth was capped) and what it gave.
+    struct TopBearingTaken {
+        bool valid = false;
+        std::vector<Vector3> corners;
+        CoordinateFrame placement;
+        Vector3 semiAxes;
+        double exponentU = 0;
+        double exponentV = 0;
+        Vector3 outer;
+        bool capped = false;
+        bool bears = false;
+        double depth = 0;
+        Vector3 point;
+        Vector3 normal;
+    };
+    TopBearingTaken lastTopBearing;
+    // The box's shape a measure below was taken for.
+    struct BoxShape {
+        Vector3 semiAxes;
+        double exponentU = 0;
+        double exponentV = 0;
+        friend bool operator==(const BoxShape&, const BoxShape&) = default;
+    };
+    // The last crossing of the box's surface along the face's normal from its centre (in the box's frame): the line's
+    // point and direction, whether the surface was met within reach and where along the line.
+    struct SurfaceCrossing {
+        bool valid = false;
+        BoxShape shape;
+        Vector3 from;
+        Vector3 along;
+        bool met = false;
+        double at = 0;
+    };
+    SurfaceCrossing lastCrossing;
+    // The last half-width of the box's section along each axis, and the point of the section's plane it was measured
+    // from.
+    struct SectionWidth {
+        bool valid = false;
+        BoxShape shape;
+        Vector3 level;
+        double width = 0;
+    };
+    SectionWidth lastWidths[3];
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

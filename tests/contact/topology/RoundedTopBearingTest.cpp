@@ -6,6 +6,7 @@
 // closed form of the top integrated over the face by the midpoint rule.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "TopologyPairTreeFixture.h"
@@ -333,4 +334,82 @@ TEST_F(SharpRim, AFaceTippedOverTheRimBearsByTheTopsRounding)
             lastWhole = whole;
         }
     }
+}
+
+// The bearing below the top is taken once for each pose of the face over the box (every evaluation measures the face
+// twice at one pose) and kept only while the face, the floor and the top's axis stand exactly as they did. A box
+// carried over the rim from pose to pose in steps of 2 mm, tipped by 5, 20 and 50 mrad and turned about the vertical
+// by 0 and 0.3 rad, bears at every pose as a box placed there afresh does. Carried on at once to a far pose, over the
+// floor's opposite rim (turned by a half turn about the vertical: by the floor's symmetry it bears at the same depth,
+// its point turned by the half turn), and left standing while the floor is moved under it by 2 mm (it then bears as a
+// fresh box 2 mm further in over the floor left in place does, at that depth, its point moved with the floor), it
+// bears as the new pose gives, not as the last did.
+TEST_F(SharpRim, AFaceCarriedFromPoseToPoseBearsAsOnePlacedThereAfresh)
+{
+    const auto borne = [](const std::shared_ptr<BodyDiscreteElement>& root) {
+        const auto pairs = InContact(*root);
+        EXPECT_FALSE(pairs.empty());
+        double shares = 0;
+        const Borne held = pairs.empty() ? Borne{} : OfPairs(pairs, shares);
+        EXPECT_NEAR(shares, pairs.empty() ? 0 : 1, 1e-12);
+        return held;
+    };
+    const auto expectSame = [](const Borne& carried, const Borne& fresh, const Vector3& moved) {
+        EXPECT_NEAR(carried.depth, fresh.depth, 1e-9 * -fresh.depth);
+        EXPECT_NEAR(length(carried.point - (fresh.point + moved)), 0, 1e-9);
+    };
+    for (const double tilt : {0.005, 0.02, 0.05})
+        for (const double turn : {0.0, 0.3}) {
+            Pose pose{0, 0, turn, tilt};
+            std::shared_ptr<BodyDiscreteElement> root;
+            std::shared_ptr<Topology::ContactRGKBody> carried;
+            double z0 = 0;
+            for (int k = 0; k <= 15; ++k) {
+                const double low = 1.005 - 2e-3 * k;
+                pose.x0 = low - pose.w * std::cos(tilt) + pose.h * std::sin(tilt);
+                SCOPED_TRACE(testing::Message() << tilt << " " << turn << " " << low);
+                z0 = CentreHeightFor(pose, 1e-4, 200);
+                if (k == 0) {
+                    root = Lowered(pose, z0);
+                    ASSERT_TRUE(root);
+                    carried = box;
+                } else {
+                    PlaceAndEvaluate(*root, *carried, pose.Axes(), {pose.x0, pose.y0, z0});
+                }
+                const Borne held = borne(root);
+                const auto fresh = Lowered(pose, z0);
+                ASSERT_TRUE(fresh);
+                expectSame(held, borne(fresh), {});
+            }
+            SCOPED_TRACE(testing::Message() << tilt << " " << turn << " far");
+            // Over the opposite rim: the pose turned by a half turn about the vertical.
+            const Borne near = borne(root);
+            Pose far = pose;
+            far.x0 = -pose.x0;
+            far.turn = pose.turn + std::numbers::pi;
+            PlaceAndEvaluate(*root, *carried, far.Axes(), {far.x0, far.y0, z0});
+            const Borne turned = borne(root);
+            EXPECT_NEAR(turned.depth, near.depth, 1e-3 * -near.depth);
+            EXPECT_NEAR(length(turned.point - Vector3{-near.point.x, -near.point.y, near.point.z}), 0, 1e-5);
+            const auto freshFar = Lowered(far, z0);
+            ASSERT_TRUE(freshFar);
+            expectSame(turned, borne(freshFar), {});
+            // Back at the last pose over the rim, then the floor moved 2 mm outwards under the box.
+            PlaceAndEvaluate(*root, *carried, pose.Axes(), {pose.x0, pose.y0, z0});
+            expectSame(borne(root), near, {});
+            const Vector3 shift{2e-3, 0, 0};
+            CoordinateFrame frame = floor->Placement();
+            const CoordinateFrame kept = frame;
+            frame.origin = frame.origin + shift;
+            floor->SetPlacement(frame);
+            PlaceAndEvaluate(*root, *carried, pose.Axes(), {pose.x0, pose.y0, z0});
+            const Borne underMoved = borne(root);
+            floor->SetPlacement(kept);
+            Pose inward = pose;
+            inward.x0 = pose.x0 - shift.x;
+            const auto freshInward = Lowered(inward, z0);
+            ASSERT_TRUE(freshInward);
+            expectSame(underMoved, borne(freshInward), shift);
+            EXPECT_GT(std::abs(underMoved.depth - near.depth), 1e-3 * -near.depth);
+        }
 }
