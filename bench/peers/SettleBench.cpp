@@ -10,7 +10,8 @@
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
 //                                  [--method constRK4|constGear|constPARK] [--numerical] [--bounce]
-//                                  [--team-profile [--profile-from seconds]] [--step-times] [--repeat n]
+//                                  [--team-profile [--profile-from seconds] [--profile-to seconds]] [--step-times]
+//                                  [--repeat n]
 // --numerical makes the implicit methods take every force derivative by differences, as they do for elements
 // without closed-form derivatives.
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
@@ -19,7 +20,8 @@
 // jobs (from the end of the job before, of any loop), and the time outside the loops; under each loop, the loop whose
 // job came before its last job (what the calling thread did alone in between lies between the two).
 // --profile-from t profiles only the steps from the first frame at or after model time t on (the steady steps, past
-// the settling of the first ones).
+// the settling of the first ones); --profile-to t stops at the first frame at or after model time t (with both, the
+// steps between: one of the first steps alone, to be set beside the same step on another number of threads).
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
 // force derivatives at most of its iterations, take most of a short run. Then the time from the last frame to the
@@ -205,6 +207,7 @@ struct Result {
 
 bool teamProfile = false;
 double profileFrom = 0;
+double profileTo = -1;  // none
 bool stepTimes = false;
 int repeats = 1;
 
@@ -331,6 +334,11 @@ struct Frames : RunServices {
     Clock::time_point profileStart;
     double profileTime = 0;
     bool profiling = false;
+    // Where --profile-to ended the profile: its clock and model time, and the table taken there.
+    bool profileEnded = false;
+    Clock::time_point profileEnd;
+    double profileEndTime = 0;
+    std::vector<Mekvora::EvaluationTeam::LoopProfile> endedLoops;
     // The clock at every frame (with --step-times; sized before the run, so that noting a frame allocates nothing).
     std::vector<Clock::time_point> frameTimes;
     bool RecordFrame() override
@@ -344,6 +352,14 @@ struct Frames : RunServices {
             profileTime = currentModelTime;
             profileStart = Clock::now();
             Mekvora::EvaluationTeam::Instance().StartProfile();
+        }
+        if (profiling && !profileEnded && profileTo >= 0 && currentModelTime >= profileTo &&
+            currentModelTime > profileTime) {
+            profileEnded = true;
+            profileEnd = Clock::now();
+            profileEndTime = currentModelTime;
+            Mekvora::EvaluationTeam::Instance().StopProfile();
+            endedLoops = Mekvora::EvaluationTeam::Instance().Profile();
         }
         if (stepTimes && frameTimes.size() < frameTimes.capacity())
             frameTimes.push_back(Clock::now());
@@ -431,7 +447,9 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     const auto end = Clock::now();
     if (teamProfile) {
         Mekvora::EvaluationTeam::Instance().StopProfile();
-        if (frames.profiling)
+        if (frames.profileEnded)
+            r.loops = std::move(frames.endedLoops);
+        else if (frames.profiling)
             r.loops = Mekvora::EvaluationTeam::Instance().Profile();
     }
     const long long after = allocations.load();
@@ -439,8 +457,11 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     r.steps = steps;
     r.seconds = std::chrono::duration<double>(end - frames.start).count();
     if (frames.profiling) {
-        r.profiledSteps = steps - std::llround(frames.profileTime / step);
-        r.profiledSeconds = std::chrono::duration<double>(end - frames.profileStart).count();
+        const double to = frames.profileEnded ? frames.profileEndTime : static_cast<double>(steps) * step;
+        r.profiledSteps = std::llround(to / step) - std::llround(frames.profileTime / step);
+        r.profiledSeconds =
+            std::chrono::duration<double>((frames.profileEnded ? frames.profileEnd : end) - frames.profileStart)
+                .count();
     }
     const long long from = frames.allocationsAtHalf >= 0 ? frames.allocationsAtHalf : before;
     r.allocationsPerStep = static_cast<double>(after - from) / static_cast<double>(steps - steps / 2);
@@ -881,7 +902,7 @@ void PrintLoops(const Result& r)
         return;
     const auto steps = static_cast<double>(r.profiledSteps);
     if (r.profiledSteps != r.steps)
-        std::printf("   the last %lld steps profiled\n", r.profiledSteps);
+        std::printf("   %lld steps profiled\n", r.profiledSteps);
     std::printf("   %-58s %7s %7s %6s %8s %8s %8s %8s %8s %8s %8s %8s\n", "team loop (per step; times in us)", "jobs",
                 "items/j", "joined", "wall", "own", "waitChk", "waitHlp", "helpers", "slowest", "start/j", "before");
     std::vector<std::size_t> order(r.loops.size());
@@ -958,6 +979,8 @@ int main(int argc, char** argv)
             teamProfile = true;
         } else if (a == "--profile-from" && i + 1 < argc) {
             profileFrom = std::atof(argv[++i]);
+        } else if (a == "--profile-to" && i + 1 < argc) {
+            profileTo = std::atof(argv[++i]);
         } else if (a == "--step-times") {
             stepTimes = true;
         } else if (a == "--bounce") {

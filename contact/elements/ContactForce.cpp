@@ -898,10 +898,19 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
         else
             numberingOrder_.clear();
     }
-    couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size(),
-                            numberingOrder_.empty() ? nullptr : numberingOrder_.data());
+    // The numbering's loops and the terms' listing take a few microseconds for a thousand bodies on one thread; on
+    // the team each of their jobs cost more than its work (the hand-off, and the short arrays' lines passed between
+    // the processors), and the numbering of a pile of a thousand spheres took three times as long on four threads as
+    // on one. They run on the calling thread below a few thousand points and blocks (the same numbers either way).
+    const bool fewCouples = count + calculatorBlocks_.size() < kNumberedOnCaller;
+    {
+        const Mekvora::CallerOnlyLoops callerOnly(fewCouples);
+        couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size(),
+                                numberingOrder_.empty() ? nullptr : numberingOrder_.data());
+    }
     set.MakeUnset(couplesOfPoints_.couples.size(), couplesOfPoints_.couples.data());
     const std::vector<Mekvora::Contact::CouplingTerm>& terms = couplesOfPoints_.terms;
+    const Mekvora::CallerOnlyLoops callerOnly(fewCouples);
     Mekvora::ListByBucket(
         terms.size(), set.Count(), [&terms](std::size_t t) { return std::int64_t{terms[t].couple}; }, termStarts_,
         termOrder_, termFill_);

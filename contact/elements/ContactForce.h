@@ -257,6 +257,8 @@ private:
     // lastPointSides_ holds them, and their terms grouped by couple. `shares`: the threads' shares of the points'
     // loop, or null.
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count, const Mekvora::Contact::PartedShares* shares);
+    // Below this many points and blocks together BuildCouplingTerms numbers the couples on the calling thread alone.
+    static constexpr std::size_t kNumberedOnCaller = 8192;
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
     // The couples declared since the run started ((row block) << 32 | column block), in the order first declared.
