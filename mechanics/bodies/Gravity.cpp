@@ -155,10 +155,12 @@ dmsPassport* GravityPar::ResolveStrength(dmsPassport* raw) const
 void GravityPar::Acceleration(const Vector3& /*position*/, Vector3& out) const
 {
     double g = kStandardG;
-    // The slot's own object and its link while they are those last resolved: the value found then.
+    // The slot's own object, still no shell, and its link while they are those last resolved: the value found then.
     dmsPassport* const raw = parameters_.count > 1 ? parameters_.Slots()[1] : nullptr;
     dmsPassport* const value =
-        raw && raw == gSlot_ && raw->RawTarget() == gSlotLink_ ? gSlotValue_ : ResolveStrength(raw);
+        raw && raw == gSlot_ && raw->TypeCode() != typecode::dmsSHELL && raw->RawTarget() == gSlotLink_
+            ? gSlotValue_
+            : ResolveStrength(raw);
     if (!IsUnsetParameter(value)) {
         if (value != gObject_) {
             dmsBaseVariable* variable = AsVariable(value);
