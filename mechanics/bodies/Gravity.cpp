@@ -129,6 +129,7 @@ bool GravityPar::Verify()
 {
     gObject_ = nullptr;
     gVariable_ = nullptr;
+    gSlot_ = nullptr;
     v = VectorComponents(*this);
     dmsPassport* value = InForce(*this, 1);
     if (!value)
@@ -140,10 +141,27 @@ bool GravityPar::Verify()
     return true;
 }
 
+dmsPassport* GravityPar::ResolveStrength(dmsPassport* raw) const
+{
+    dmsPassport* value = GetParam(1);
+    // An object that is no shell resolves through its own link alone (a shell, through what it holds).
+    const bool plain = raw && raw->TypeCode() != typecode::dmsSHELL;
+    gSlot_ = plain ? raw : nullptr;
+    gSlotLink_ = plain ? raw->RawTarget() : nullptr;
+    gSlotValue_ = value;
+    return value;
+}
+
 void GravityPar::Acceleration(const Vector3& /*position*/, Vector3& out) const
 {
     double g = kStandardG;
-    if (dmsPassport* value = InForce(*this, 1)) {
+    // The slot's own object, still no shell, and its link while they are those last resolved: the value found then.
+    dmsPassport* const raw = parameters_.count > 1 ? parameters_.Slots()[1] : nullptr;
+    dmsPassport* const value =
+        raw && raw == gSlot_ && raw->TypeCode() != typecode::dmsSHELL && raw->RawTarget() == gSlotLink_
+            ? gSlotValue_
+            : ResolveStrength(raw);
+    if (!IsUnsetParameter(value)) {
         if (value != gObject_) {
             dmsBaseVariable* variable = AsVariable(value);
             const bool itself = variable && static_cast<dmsPassport*>(variable) == value;

@@ -53,6 +53,14 @@ private:
     // the search for the variable is saved while the slot holds the same object.
     mutable const dmsPassport* gObject_ = nullptr;
     mutable dmsBaseVariable* gVariable_ = nullptr;
+    // The object the "g" slot held at its last resolution when that was no shell, its link then and the value it
+    // resolved to: while the slot holds that object with that link, that is the slot's value (GetParam's, found
+    // without the search).
+    mutable const dmsPassport* gSlot_ = nullptr;
+    mutable const dmsPassport* gSlotLink_ = nullptr;
+    mutable dmsPassport* gSlotValue_ = nullptr;
+    // GetParam(1), remembered with the slot's object raw.
+    dmsPassport* ResolveStrength(dmsPassport* raw) const;
 };
 
 class GravityCentr : public gravity, public GravityBase {

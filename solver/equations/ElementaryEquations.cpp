@@ -321,8 +321,9 @@ template <int N>
 
 }  // namespace
 
-bool VDCBase::StillBearingHeld(int i, const double* const (&places)[4], const Matrix3& m, const Vector3& lever,
-                               const Matrix3& axes) const
+// Inline: every bearing on the ground asks at each relinearisation, and its rows' places are at hand in registers.
+[[gnu::always_inline]] inline bool VDCBase::StillBearingHeld(int i, const double* const (&places)[4], const Matrix3& m,
+                                                             const Vector3& lever, const Matrix3& axes) const
 {
     const StillBearingRows& kept = stillBearing_;
     if (!kept.held || kept.equation != i || !std::equal(places, places + 4, kept.places))

@@ -78,6 +78,23 @@ TEST_F(GravityText, StrengthFollowsItsScalarAndItsSlot)
     ExpectNear(field->AccelerationAt({1, 2, 3}), {0, 0, -3}, 1e-15);
 }
 
+// The slot's object bound to another object (as a model's parameter is bound to what its user gives) stands for
+// that object from the next call on, and for itself again once unbound, while the slot holds it throughout.
+TEST_F(GravityText, StrengthFollowsTheBindingOfItsSlotsObject)
+{
+    ASSERT_EQ(Read(Scene() + "scalar gA = 2 [m/s2];\nscalar gB = 3 [m/s2];\ngravity F = parallel(mz, g = gA);\n"), 0);
+    auto* field = dynamic_cast<GravityPar*>(Find("F"));
+    dmsPassport* scalarA = Find("gA");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(scalarA, nullptr);
+    ExpectNear(field->AccelerationAt({}), {0, 0, -2}, 1e-15);
+    ExpectNear(field->AccelerationAt({}), {0, 0, -2}, 1e-15);
+    scalarA->BindDirect(Find("gB"));
+    ExpectNear(field->AccelerationAt({}), {0, 0, -3}, 1e-15);
+    scalarA->BindDirect(nullptr);
+    ExpectNear(field->AccelerationAt({}), {0, 0, -2}, 1e-15);
+}
+
 TEST_F(GravityText, StrengthAndRadiusAreChecked)
 {
     auto [wrongUnit, m1] = Field("parallel(mz, g = 2 [m])");
