@@ -132,6 +132,21 @@ void Approach(IForceCalculator& calculator, CalculatorBody& b, const Vector3& n)
     b.motion.placement.origin -= n * 0.05;
 }
 
+// Bodies A and B, each with a sphere of radius 0.5 about its origin, B's `height` above A's along z (pressed in by
+// 1 - height below 1).
+struct SpherePair {
+    CalculatorBody* a;
+    CalculatorBody* b;
+};
+SpherePair AddSpherePair(StandInElement& element, double height)
+{
+    const SpherePair pair{element.AddBody(), element.AddBody()};
+    pair.b->motion.placement.origin = {0, 0, height};
+    element.AddSphere(pair.a, {}, 0.5);
+    element.AddSphere(pair.b, {}, 0.5);
+    return pair;
+}
+
 // The couples of bodies (by index into the element's bodies) of the evaluated table.
 std::set<std::pair<int, int>> ListedCouples(const IForceCalculator& calculator, const StandInElement& element)
 {
@@ -245,12 +260,8 @@ TEST(ForceCalculatorForces, EveryNormalLawGivesItsForce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         StandInElement element;
-        CalculatorBody* a = element.AddBody();
-        CalculatorBody* b = element.AddBody();
-        b->motion.placement.origin = {0, 0, 0.99};
+        const auto [a, b] = AddSpherePair(element, 0.99);
         b->motion.velocity = {0, 0, -0.1};
-        element.AddSphere(a, {}, 0.5);
-        element.AddSphere(b, {}, 0.5);
         auto calculator =
             CreateForceCalculator(element, c.kind, Model::kNoFriction, c.data, Model::NoFriction::Data{}, true);
         Start(*calculator);
@@ -510,11 +521,9 @@ namespace {
 struct TouchingPair {
     explicit TouchingPair(std::uint64_t friction, const std::any& frictionData)
     {
-        a = element.AddBody();
-        b = element.AddBody();
-        b->motion.placement.origin = {0, 0, 0.99};
-        element.AddSphere(a, {}, 0.5);
-        element.AddSphere(b, {}, 0.5);
+        const SpherePair pair = AddSpherePair(element, 0.99);
+        a = pair.a;
+        b = pair.b;
         calculator = CreateForceCalculator(element, 0, friction, KelvinVoigtData(), frictionData, true);
     }
     StandInElement element;
@@ -686,11 +695,7 @@ TEST(ForceCalculatorStates, AGapWithinToleranceHasNoForceDerivatives)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInElement element;
-        CalculatorBody* a = element.AddBody();
-        CalculatorBody* b = element.AddBody();
-        b->motion.placement.origin = {0, 0, 0.99};
-        element.AddSphere(a, {}, 0.5);
-        element.AddSphere(b, {}, 0.5);
+        const auto [a, b] = AddSpherePair(element, 0.99);
         auto calculator = CreateForceCalculator(element, 0, 2, KelvinVoigtData(),
                                                 Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, c.noTension);
         Start(*calculator);
@@ -723,11 +728,7 @@ TEST(ForceCalculatorStates, AGapWithinToleranceDoesNotAskALawUndefinedAtZeroDept
     };
     user.damping = [](double, double) { return std::optional<double>(0.0); };
     StandInElement element;
-    CalculatorBody* a = element.AddBody();
-    CalculatorBody* b = element.AddBody();
-    b->motion.placement.origin = {0, 0, 0.99};
-    element.AddSphere(a, {}, 0.5);
-    element.AddSphere(b, {}, 0.5);
+    const auto [a, b] = AddSpherePair(element, 0.99);
     auto calculator = CreateForceCalculator(element, 3, 2, user, Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02}, true);
     Start(*calculator);
     Approach(*calculator, *b, {0, 0, 1});
@@ -746,11 +747,7 @@ TEST(ForceCalculatorStates, AGapWithinToleranceDoesNotAskALawUndefinedAtZeroDept
 TEST(ForceCalculatorStates, DeformationLimitFailsTheEvaluation)
 {
     StandInElement element;
-    CalculatorBody* a = element.AddBody();
-    CalculatorBody* b = element.AddBody();
-    b->motion.placement.origin = {0, 0, 0.98};
-    element.AddSphere(a, {}, 0.5);
-    element.AddSphere(b, {}, 0.5);
+    const auto [a, b] = AddSpherePair(element, 0.98);
     auto calculator = CreateForceCalculator(element, 0, 0, Model::KelvinVoigt::Data{kStiffness, kDamping, 0.02},
                                             Model::NoFriction::Data{}, true);
     Start(*calculator);
