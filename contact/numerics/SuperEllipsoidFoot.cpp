@@ -19,11 +19,42 @@ struct Term {
     double w = 0, d1 = 0, d2 = 0;
 };
 
-// Any other exponent, through pow; kept out of line so that the two common exponents below stay inline.
+// r^n for a whole n >= 0 by repeated squaring.
+double WholePower(double r, unsigned n)
+{
+    double result = 1, base = r;
+    for (; n; n >>= 1, base *= base)
+        if (n & 1)
+            result *= base;
+    return result;
+}
+
+// Any other exponent. A whole or half-whole exponent (up to 256) goes by squaring, from r^(p-2) up; any other
+// takes one pow and the derivatives from it by division while the power stays far from underflow (there the
+// quotients would lose digits), else a pow for each. Kept out of line so that the two common exponents below stay
+// inline.
 Term GeneralPowerTerm(double r, double sign, double a, double p)
 {
     Term t;
+    const double twice = 2 * p;
+    if (p >= 2 && p <= 256 && twice == std::floor(twice)) {
+        const unsigned whole = static_cast<unsigned>(p) - 2;
+        double low = WholePower(r, whole);
+        if (twice != 2 * std::floor(p))
+            low *= std::sqrt(r);
+        const double mid = low * r;
+        t.w = mid * r;
+        t.d1 = p * mid * sign / a;
+        t.d2 = p * (p - 1) * low / (a * a);
+        return t;
+    }
     t.w = std::pow(r, p);
+    if (r > 0 && t.w >= 0x1p-900) {
+        const double mid = t.w / r;
+        t.d1 = p * mid * sign / a;
+        t.d2 = p * (p - 1) * (mid / r) / (a * a);
+        return t;
+    }
     t.d1 = p * std::pow(r, p - 1) * sign / a;
     t.d2 = r > 0 || p >= 2 ? p * (p - 1) * std::pow(r, p - 2) / (a * a) : std::numeric_limits<double>::infinity();
     return t;
@@ -67,12 +98,15 @@ bool EvaluateImplicit(const Geometry::SuperEllipsoid& shape, const Eigen::Vector
     const double G = X.w + Y.w;
     // G^k with its derivatives; at G = 0 (on the z axis) the terms carrying G^(k-1) or G^(k-2) vanish with the
     // first derivatives of X and Y, when k >= 1.
+    // G^(k-1) and G^(k-2) from G^k by division while G^k stays far from underflow.
     const bool one = k == 1.0;
-    const double gk1 = one ? 1.0 : (G > 0 ? std::pow(G, k - 1) : (k > 1 ? 0.0 : HUGE_VAL));
-    out.f = (one ? G : std::pow(G, k)) + Z.w;
+    const double gk = one ? G : std::pow(G, k);
+    const bool divide = !one && G > 0 && gk >= 0x1p-900;
+    const double gk1 = one ? 1.0 : (divide ? gk / G : (G > 0 ? std::pow(G, k - 1) : (k > 1 ? 0.0 : HUGE_VAL)));
+    out.f = gk + Z.w;
     out.g = {k * gk1 * X.d1, k * gk1 * Y.d1, Z.d1};
     if constexpr (withHessian) {
-        const double gk2 = one || G == 0 ? 0.0 : k * (k - 1) * std::pow(G, k - 2);
+        const double gk2 = one || G == 0 ? 0.0 : k * (k - 1) * (divide ? gk1 / G : std::pow(G, k - 2));
         out.h.setZero();
         out.h(0, 0) = gk2 * X.d1 * X.d1 + k * gk1 * X.d2;
         out.h(1, 1) = gk2 * Y.d1 * Y.d1 + k * gk1 * Y.d2;
@@ -86,6 +120,62 @@ bool EvaluateImplicit(const Geometry::SuperEllipsoid& shape, const Eigen::Vector
 bool Evaluate(const Geometry::SuperEllipsoid& shape, const Eigen::Vector3d& x, Implicit& out)
 {
     return EvaluateImplicit<true>(shape, x, out);
+}
+
+// Solves a x = b by elimination with full pivoting, in place on a (row-major) and without allocation. A pivot not
+// above 4 eps of the largest one counts as zero: those unknowns are set to zero and the rest solved without them.
+void SolveFullPivot4(double (&a)[4][4], const double (&b)[4], double (&x)[4])
+{
+    int rowOf[4] = {0, 1, 2, 3}, colOf[4] = {0, 1, 2, 3};
+    int pivots = 4;
+    double largest = 0;
+    for (int k = 0; k < 4; ++k) {
+        int pr = k, pc = k;
+        double biggest = -1;
+        for (int c = k; c < 4; ++c)
+            for (int r = k; r < 4; ++r)
+                if (std::abs(a[r][c]) > biggest) {
+                    biggest = std::abs(a[r][c]);
+                    pr = r;
+                    pc = c;
+                }
+        if (!(biggest > 0)) {
+            pivots = k;
+            break;
+        }
+        largest = std::max(largest, biggest);
+        if (pr != k) {
+            std::swap(a[pr], a[k]);
+            std::swap(rowOf[pr], rowOf[k]);
+        }
+        if (pc != k) {
+            for (double(&row)[4] : a)
+                std::swap(row[pc], row[k]);
+            std::swap(colOf[pc], colOf[k]);
+        }
+        for (int r = k + 1; r < 4; ++r) {
+            a[r][k] /= a[k][k];
+            for (int c = k + 1; c < 4; ++c)
+                a[r][c] -= a[r][k] * a[k][c];
+        }
+    }
+    int rank = 0;
+    for (int i = 0; i < pivots; ++i)
+        if (std::abs(a[i][i]) > 4 * std::numeric_limits<double>::epsilon() * largest)
+            ++rank;
+    double c[4];
+    for (int i = 0; i < 4; ++i) {
+        c[i] = b[rowOf[i]];
+        for (int j = 0; j < i; ++j)
+            c[i] -= a[i][j] * c[j];
+    }
+    for (int i = rank - 1; i >= 0; --i) {
+        for (int j = i + 1; j < rank; ++j)
+            c[i] -= a[i][j] * c[j];
+        c[i] /= a[i][i];
+    }
+    for (int i = 0; i < 4; ++i)
+        x[colOf[i]] = i < rank ? c[i] : 0.0;
 }
 
 Eigen::Vector3d E(const Vector3& v) { return {v.x, v.y, v.z}; }
@@ -126,15 +216,17 @@ bool SuperEllipsoidFoot(const Geometry::SuperEllipsoid& shape, const Vector3& ta
         return false;
     double lambda = (P - x).dot(value.g) / value.g.squaredNorm();
     for (int iteration = 0; iteration < 60; ++iteration) {
-        Eigen::Matrix4d J;
-        J.topLeftCorner<3, 3>() = Eigen::Matrix3d::Identity() + lambda * value.h;
-        J.topRightCorner<3, 1>() = value.g;
-        J.bottomLeftCorner<1, 3>() = value.g.transpose();
-        J(3, 3) = 0;
-        Eigen::Vector4d r;
-        r.head<3>() = x - P + lambda * value.g;
-        r[3] = value.f - 1;
-        Eigen::Vector4d step = J.fullPivLu().solve(-r);
+        double J[4][4], r[4], solved[4];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                J[i][j] = (i == j ? 1.0 : 0.0) + lambda * value.h(i, j);
+            J[i][3] = J[3][i] = value.g[i];
+            r[i] = -(x[i] - P[i] + lambda * value.g[i]);
+        }
+        J[3][3] = 0;
+        r[3] = -(value.f - 1);
+        SolveFullPivot4(J, r, solved);
+        Eigen::Vector4d step{solved[0], solved[1], solved[2], solved[3]};
         if (!step.allFinite())
             return false;
         const double length = step.head<3>().norm();
