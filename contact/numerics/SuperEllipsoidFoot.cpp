@@ -260,6 +260,25 @@ bool SuperEllipsoidParametersOfPoint(const Geometry::SuperEllipsoid& shape, cons
     return std::isfinite(u) && std::isfinite(v);
 }
 
+namespace {
+
+// Whether no surface point lies nearer to a local point inside than a part 1 - 1e-9 of the distance: then the
+// ball of that radius about it lies within the shape. F grows with each coordinate's size, so the box whose corner
+// is the point's coordinates' sizes each grown by the radius lies within the shape, ball and all, where F at that
+// corner stays below 1 (by more than its rounding). A point under a nearly flat face, away from its rims,
+// passes; one near a rim or an edge is left to the searches from the face centres.
+bool NoSurfaceNearer(const Geometry::SuperEllipsoid& shape, const Vector3& local, double distance)
+{
+    const double radius = distance * (1 - 1e-9);
+    if (!(radius > 0))
+        return false;
+    const Eigen::Vector3d corner{std::abs(local.x) + radius, std::abs(local.y) + radius, std::abs(local.z) + radius};
+    Implicit value;
+    return EvaluateImplicit<false>(shape, corner, value) && value.f <= 1 - 1e-12;
+}
+
+}  // namespace
+
 bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const Vector3& global, bool fromCurrent,
                                   double& u, double& v)
 {
@@ -272,8 +291,8 @@ bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const V
     }
     // A point inside has a foot towards every face, and Newton's method from the current or the radial point may
     // end on a far face or on a rounded edge between two: the nearest of the feet from the six face centres
-    // counts as well.
-    if (shape.ContainsPoint(target)) {
+    // counts as well, unless the foot found is plainly the nearest (NoSurfaceNearer).
+    if (shape.ContainsPoint(target) && !(found && NoSurfaceNearer(shape, target, length(target - foot)))) {
         const Vector3& a = shape.semiAxes;
         const Vector3 faceCentres[] = {{a.x, 0, 0}, {-a.x, 0, 0}, {0, a.y, 0}, {0, -a.y, 0}, {0, 0, a.z}, {0, 0, -a.z}};
         for (const Vector3& start : faceCentres) {
