@@ -97,7 +97,7 @@ std::string BallOverThePlane(double gap)
            " [m]);\nsolid S = sphere(C, 0.05 [m], mass = 1 [kg]);\nbody B < (C, S);\n";
 }
 
-class HandCheckedScenes : public KernelContactRun {
+class HandCheckedScenes : public FramesSceneRun<SceneFrames> {
 protected:
     static void SetUpTestSuite()
     {
@@ -110,32 +110,18 @@ protected:
     bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions,
                   bool sensors)
     {
-        TearDown();
-        SetUp();
-        frames = SceneFrames{};
-        currentModelTime = 0;
-        const int errors = Read(text);
-        EXPECT_EQ(errors, 0) << Last();
-        if (errors != 0)
-            return false;
-        for (const auto& [name, p] : points) {
-            frames.bodies.push_back(dynamic_cast<const Part*>(store->FindByName(name)));
-            frames.startPoints.push_back(p);
-            if (!frames.bodies.back())
-                return false;
-        }
-        if (sensors) {
+        return FramesSceneRun::RunScene(text, points, conditions, [&](SceneFrames& f) {
+            if (!sensors)
+                return true;
             dmsPassport* element = store->FindByName("K");
             for (const char* name : {"gap", "delta", "Fn"}) {
-                frames.sensors.push_back(element ? dynamic_cast<dmsSensor*>(element->FindChild(name)) : nullptr);
-                if (!frames.sensors.back())
+                f.sensors.push_back(element ? dynamic_cast<dmsSensor*>(element->FindChild(name)) : nullptr);
+                if (!f.sensors.back())
                     return false;
             }
-        }
-        return (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames)) && !frames.times.empty();
+            return true;
+        });
     }
-
-    SceneFrames frames;
 };
 
 // A ball (1 kg) meets the plane at v0 without gravity under the extended Hertz law with the damping exponent of the

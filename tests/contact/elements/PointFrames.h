@@ -61,16 +61,21 @@ struct PointFrames : RunServices {
     }
 };
 
-// A contact scene's run from model text, following the named bodies' given points.
-class PointSceneRun : public KernelContactRun {
+// A contact scene's run from model text, following the named bodies' given points in frames of type Frames (a
+// PointFrames, or one that follows more besides).
+template <class Frames>
+class FramesSceneRun : public KernelContactRun {
 protected:
     // Reads the text into a fresh store and runs its command "run" (its conditions solved first when asked),
-    // following each named body's point, given globally at the first frame.
-    bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions)
+    // following each named body's point, given globally at the first frame; `prepare`, once the bodies are found,
+    // sets up what else the frames follow (false fails the run).
+    template <class Prepare>
+    bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions,
+                  Prepare prepare)
     {
         TearDown();
         SetUp();
-        frames = PointFrames{};
+        frames = Frames{};
         currentModelTime = 0;
         const int errors = Read(text);
         EXPECT_EQ(errors, 0) << Last();
@@ -82,11 +87,19 @@ protected:
             if (!frames.bodies.back())
                 return false;
         }
+        if (!prepare(frames))
+            return false;
         return (conditions ? RunRecordedWithConditions(frames) : RunRecorded(frames)) && !frames.times.empty();
     }
+    bool RunScene(const std::string& text, const std::vector<std::pair<const char*, Vector3>>& points, bool conditions)
+    {
+        return RunScene(text, points, conditions, [](Frames&) { return true; });
+    }
 
-    PointFrames frames;
+    Frames frames;
 };
+
+using PointSceneRun = FramesSceneRun<PointFrames>;
 
 // The ground with a level 20 x 20 m plane P through the origin.
 inline const std::string kLevel = "body G = body();\nvector up = vector(0, 0, 1);\n"
