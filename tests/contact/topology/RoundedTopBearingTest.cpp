@@ -159,6 +159,19 @@ protected:
         return root;
     }
 
+    // The box carried through a sweep of poses: lowered to the first with its centre at z0 (its tree in `root`,
+    // its body in `carried`), then placed at each next one, the tree kept.
+    void Carry(std::shared_ptr<BodyDiscreteElement>& root, std::shared_ptr<Topology::ContactRGKBody>& carried,
+               const Pose& pose, double z0)
+    {
+        if (!root) {
+            root = Lowered(pose, z0);
+            carried = box;
+        } else {
+            PlaceAndEvaluate(*root, *carried, pose.Axes(), {pose.x0, pose.y0, z0});
+        }
+    }
+
     virtual double Exponent() const { return 0.5; }
 
     double saved = 0.5;
@@ -231,18 +244,15 @@ TEST_F(RoundedTop, TheForceChangesSmoothlyWhereThePlaneHandsOverToTheTop)
     for (const Sweep& sweep : sweeps) {
         Pose pose = sweep.from;
         std::shared_ptr<BodyDiscreteElement> root;
+        std::shared_ptr<Topology::ContactRGKBody> carried;
         Borne lastHeld, lastWhole;
         for (int k = 0; k <= sweep.steps; ++k) {
             pose.x0 = sweep.from.x0 + sweep.dx * k;
             pose.tilt = sweep.from.tilt + sweep.dtilt * k;
             SCOPED_TRACE(testing::Message() << pose.x0 << " " << pose.y0 << " " << pose.turn << " " << pose.tilt);
             const double z0 = CentreHeightFor(pose, 1e-4, 100);
-            if (k == 0) {
-                root = Lowered(pose, z0);
-                ASSERT_TRUE(root);
-            } else {
-                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
-            }
+            Carry(root, carried, pose, z0);
+            ASSERT_TRUE(root);
             const auto pairs = InContact(*root);
             ASSERT_FALSE(pairs.empty());
             double shares = 0;
@@ -307,18 +317,15 @@ TEST_F(SharpRim, AFaceTippedOverTheRimBearsByTheTopsRounding)
     for (const double tilt : {0.005, 0.02, 0.05}) {
         Pose pose{0, 0, 0, tilt};
         std::shared_ptr<BodyDiscreteElement> root;
+        std::shared_ptr<Topology::ContactRGKBody> carried;
         Borne lastHeld, lastWhole;
         for (int k = 0; k <= 50; ++k) {
             const double low = 1.01 - 1e-3 * k;
             pose.x0 = low - pose.w * std::cos(tilt) + pose.h * std::sin(tilt);
             SCOPED_TRACE(testing::Message() << tilt << " " << low);
             const double z0 = CentreHeightFor(pose, 1e-4, 200);
-            if (k == 0) {
-                root = Lowered(pose, z0);
-                ASSERT_TRUE(root);
-            } else {
-                PlaceAndEvaluate(*root, *box, pose.Axes(), {pose.x0, pose.y0, z0});
-            }
+            Carry(root, carried, pose, z0);
+            ASSERT_TRUE(root);
             const auto pairs = InContact(*root);
             ASSERT_FALSE(pairs.empty());
             double shares = 0, part = 0;
@@ -369,13 +376,8 @@ TEST_F(SharpRim, AFaceCarriedFromPoseToPoseBearsAsOnePlacedThereAfresh)
                 pose.x0 = low - pose.w * std::cos(tilt) + pose.h * std::sin(tilt);
                 SCOPED_TRACE(testing::Message() << tilt << " " << turn << " " << low);
                 z0 = CentreHeightFor(pose, 1e-4, 200);
-                if (k == 0) {
-                    root = Lowered(pose, z0);
-                    ASSERT_TRUE(root);
-                    carried = box;
-                } else {
-                    PlaceAndEvaluate(*root, *carried, pose.Axes(), {pose.x0, pose.y0, z0});
-                }
+                Carry(root, carried, pose, z0);
+                ASSERT_TRUE(root);
                 const Borne held = borne(root);
                 const auto fresh = Lowered(pose, z0);
                 ASSERT_TRUE(fresh);
