@@ -16,6 +16,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/support/RunFixture.h"
+#include "tests/tire/soil/SoilRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/TireSoil.h"
@@ -79,19 +80,8 @@ std::string FourWheelsText(const std::string& soil)
     return text + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
 }
 
-class SoilBuildTest : public RunFixture {
+class SoilBuildTest : public SoilRunFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterSoilTemplates();
-        RegisterSoilClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireSoilElement();
-        Mekvora::Soil::RegisterSoilContactPairs();
-        RunFixture::SetUpTestSuite();
-    }
-
     dmsSimpleSoil* Soil() { return dynamic_cast<dmsSimpleSoil*>(store->FindByName("S")); }
 
     static dmsValue* Number(dmsPassport* object)

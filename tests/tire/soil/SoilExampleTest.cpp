@@ -8,6 +8,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/support/RunFixture.h"
+#include "tests/tire/soil/SoilRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/soil/SurfaceSoilPairs.h"
 #include "tire/soil/TireSoil.h"
@@ -17,19 +18,7 @@
 
 namespace {
 
-class SoilExampleTest : public RunFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        ru::install_kernel_session_factory();
-        RegisterSoilTemplates();
-        RegisterSoilClassConstructors();
-        RegisterTireTemplates();
-        RegisterTireSoilElement();
-        Mekvora::Soil::RegisterSoilContactPairs();
-        RunFixture::SetUpTestSuite();
-    }
-};
+class SoilExampleTest : public SoilRunFixture {};
 
 }  // namespace
 
