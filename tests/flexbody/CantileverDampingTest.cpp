@@ -70,9 +70,8 @@ TEST_F(CantileverModesTest, EachModeDecaysAtItsOwnDampingRatio)
                               "command modes = normalModes(freqDamping = yesDamping:);\n"
                               "command run = constRK4(0.8 [s], 0.0001 [s]);\n";
     ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]", lines)) << Last();
-    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-    ASSERT_TRUE(modes && store->FixModel() && modes->Execute()) << ::testing::PrintToString(Logged());
-    store->ReleaseModel();
+    auto* modes = RunModes();
+    ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
     ASSERT_EQ(modes->relativeDamping.size(), 2u);
     ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
     for (int c = 0; c < 2; ++c) {
@@ -248,11 +247,8 @@ TEST_F(CantileverModesTest, FreeWithClampedModesTheDampedModesAreTheCoupledSyste
 
     ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", "command modes = normalModes(freqDamping = yesDamping:);\n"))
         << Last();
-    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-    ASSERT_NE(modes, nullptr);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-    store->ReleaseModel();
+    auto* modes = RunModes();
+    ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
     ASSERT_EQ(modes->dampedFrequencies.size(), lambda.size());
     ASSERT_EQ(modes->undampedFrequencies.size(), lambda.size());
     ASSERT_EQ(modes->relativeDamping.size(), lambda.size());

@@ -41,11 +41,8 @@ TEST_F(CantileverModesTest, ImportedWithoutDampingEachModeTakesTheDefaultRatioOf
                              "joint J = rigid(list(G, B.ID_1));\n"
                              "command modes = normalModes(freqDamping = yesDamping:);\n"))
             << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-        store->ReleaseModel();
+        auto* modes = RunModes();
+        ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
         ASSERT_EQ(modes->relativeDamping.size(), static_cast<std::size_t>(kModes));
         for (int k = 0; k < kModes; ++k) {
             EXPECT_NEAR(modes->undampedFrequencies[static_cast<std::size_t>(k)] / closedbeam::Frequency(k), 1.0, 1e-3)

@@ -88,9 +88,10 @@ TEST_F(CantileverModesTest, OnAnElasticRootTheBeamsRigidMotionsAndModesCouple)
         NextCase();
         const auto expected = ElasticRootModes(beam, root);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(6 + kModes));
-        if (root.k[0] > 1e6)
+        if (root.k[0] > 1e6) {
             // Nearly clamped: the first mode is the welded beam's.
             EXPECT_NEAR(expected[0].first / (beam.omega(0) / kTwoPi), 1.0, 1e-3);
+        }
         ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]",
                              "node N = node(P0, 0 [rad], 0 [rad], 0 [rad]);\nbody G < (N);\n"
                              "force S = silentBlock(G, N, B.ID_1, \"" +
@@ -98,11 +99,8 @@ TEST_F(CantileverModesTest, OnAnElasticRootTheBeamsRigidMotionsAndModesCouple)
                                  "\");\n"
                                  "command modes = normalModes(freqDamping = yesDamping:);\n"))
             << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-        store->ReleaseModel();
+        auto* modes = RunModes();
+        ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
         ASSERT_EQ(modes->undampedFrequencies.size(), expected.size());
         std::vector<std::pair<double, double>> found;
         for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)

@@ -252,14 +252,22 @@ protected:
         return body != nullptr;
     }
 
+    // The command "modes" run on the fixed model (released after it); none where it is missing or fails.
+    dmsComNormalModesUser* RunModes()
+    {
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        if (!modes || !store->FixModel())
+            return nullptr;
+        const bool ran = modes->Execute();
+        store->ReleaseModel();
+        return ran ? modes : nullptr;
+    }
+
     // The natural frequencies of the fixed model, Hz; empty when the command fails.
     std::vector<double> NormalModes()
     {
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        if (!modes || !store->FixModel() || !modes->Execute())
-            return {};
-        store->ReleaseModel();
-        return modes->undampedFrequencies;
+        const dmsComNormalModesUser* modes = RunModes();
+        return modes ? modes->undampedFrequencies : std::vector<double>{};
     }
 
     double Output(const char* array, const char* output) const

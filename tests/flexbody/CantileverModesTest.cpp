@@ -116,9 +116,8 @@ TEST_F(CantileverModesTest, SelectedModesAndTheTemplateCoefficientsGiveTheFreque
                              "command modes = normalModes(freqDamping = yesDamping:);\n",
                              c.keys))
             << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_TRUE(modes && store->FixModel() && modes->Execute()) << ::testing::PrintToString(Logged());
-        store->ReleaseModel();
+        auto* modes = RunModes();
+        ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
         ASSERT_EQ(modes->undampedFrequencies.size(), c.selected.size());
         ASSERT_EQ(modes->relativeDamping.size(), c.selected.size());
         for (std::size_t k = 0; k < c.selected.size(); ++k) {

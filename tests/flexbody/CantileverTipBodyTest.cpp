@@ -252,11 +252,8 @@ TEST_F(CantileverModesTest, ModeShapesOfTheBeamAndItsTipBodyAreTheReducedSystems
                               "vector ez = vector(0, 0, 1);\n"
                               "force K = springTrans(G, cm, ez, tipBody, cm, 500 [N/m]);\n";
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
-    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-    ASSERT_NE(modes, nullptr);
-    ASSERT_TRUE(store->FixModel()) << Last();
-    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-    store->ReleaseModel();
+    auto* modes = RunModes();
+    ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
     ASSERT_EQ(modes->undampedFrequencies.size(), static_cast<std::size_t>(kModes));
     const std::size_t records = modes->realShapes.size() / kModes;
     ASSERT_EQ(records * kModes, modes->realShapes.size());

@@ -82,11 +82,8 @@ TEST_F(CantileverModesTest, ElementsAtTheTipNodeActThroughItsModalDeflectionAndT
                              "body G < (tip, below, ey, ez, N);\n" +
                                  c.element + "command modes = normalModes(freqDamping = yesDamping:);\n"))
             << Last();
-        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
-        ASSERT_NE(modes, nullptr);
-        ASSERT_TRUE(store->FixModel()) << Last();
-        ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
-        store->ReleaseModel();
+        auto* modes = RunModes();
+        ASSERT_NE(modes, nullptr) << Last() << ::testing::PrintToString(Logged());
         ASSERT_EQ(modes->undampedFrequencies.size(), expected.size());
         ASSERT_EQ(modes->relativeDamping.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -110,12 +110,13 @@ TEST_F(CantileverModesTest, TheModesKeptSetTheStaticDeflectionsTruncation)
             // P L³ / 3EI; under the weight the modes alternate, the first overshoots q L⁴ / 8EI by 1.3 % and the
             // four modes hold it to 0.2 %.
             const double error = std::abs(z / (gravity ? weight : tipLoad) - 1);
-            if (!gravity)
+            if (!gravity) {
                 EXPECT_LT(error, lastError);
-            else if (kept.size() == 1)
+            } else if (kept.size() == 1) {
                 EXPECT_NEAR(error, 0.0134, 1e-3);
-            else if (kept.size() == 4)
+            } else if (kept.size() == 4) {
                 EXPECT_LT(error, 2e-3);
+            }
             lastError = error;
         }
     }
