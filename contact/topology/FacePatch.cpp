@@ -1143,7 +1143,7 @@ bool BoxFacePatch::ApplyToCorners(TopLevelTopologyPair& top, bool engage, bool& 
         return Numerics::SuperEllipsoidImplicit(box, localCentre + localAlong * t, f, g) ? f : std::nan("");
     };
     // Found once for the pose: the evaluation measures the face twice at one pose.
-    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
+    const BoxShape shape = BoxShape::Of(box);
     SurfaceCrossing& crossing = lastCrossing;
     if (!crossing.valid || !(crossing.shape == shape) || !(crossing.from == localCentre) ||
         !(crossing.along == localAlong)) {
@@ -1414,7 +1414,7 @@ bool BoxFacePatch::ClipToSection(const Vector3& localCentre, const Vector3& nF, 
     level.element(k) = insideAt(localCentre) ? localCentre.element(k) : side * box.semiAxes.element(k) * (1 - 1e-6);
     // Its half-widths along the other two axes, each found once for the section (the evaluation measures the face
     // twice at one pose).
-    const BoxShape shape{box.semiAxes, box.exponentU, box.exponentV};
+    const BoxShape shape = BoxShape::Of(box);
     const auto halfWidth = [&](std::uint8_t axis) {
         SectionWidth& last = lastWidths[axis];
         if (last.valid && last.shape == shape && last.level == level)
@@ -1747,14 +1747,18 @@ double BoxFacePatch::TopBearingPart(const Vector3& onBox, const Vector3& outer,
     return t * t * (3 - 2 * t);
 }
 
+BoxFacePatch::BoxShape BoxFacePatch::BoxShape::Of(const Geometry::SuperEllipsoid& box)
+{
+    return {box.semiAxes, box.exponentU, box.exponentV};
+}
+
 bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth, Vector3& point, Vector3& normal)
 {
     const auto& box = static_cast<const Geometry::SuperEllipsoid&>(*element->geometry);
     TopBearingTaken& last = lastTopBearing;
     bool same = last.valid && last.corners.size() == faceCorners.size() &&
                 last.placement.origin == box.Placement().origin && last.placement.axes == box.Placement().axes &&
-                last.semiAxes == box.semiAxes && last.exponentU == box.exponentU && last.exponentV == box.exponentV &&
-                last.outer == outer && last.capped == capped;
+                last.shape == BoxShape::Of(box) && last.outer == outer && last.capped == capped;
     for (std::size_t i = 0; same && i < faceCorners.size(); ++i)
         same = last.corners[i] == faceCorners[i]->geometry->Position();
     if (!same) {
@@ -1764,9 +1768,7 @@ bool BoxFacePatch::BearBelowTop(const Vector3& outer, bool capped, double& depth
         for (const auto& corner : faceCorners)
             last.corners.push_back(corner->geometry->Position());
         last.placement = box.Placement();
-        last.semiAxes = box.semiAxes;
-        last.exponentU = box.exponentU;
-        last.exponentV = box.exponentV;
+        last.shape = BoxShape::Of(box);
         last.outer = outer;
         last.capped = capped;
         last.valid = true;

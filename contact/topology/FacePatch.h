@@ -19,6 +19,10 @@
 #include "contact/topology/ContactFace.h"
 #include "contact/topology/DiscreteElement.h"
 
+namespace Mekvora::Contact::Geometry {
+class SuperEllipsoid;
+}
+
 namespace Mekvora::Contact::TopologyPair {
 
 class TopLevelTopologyPair;
@@ -402,15 +406,21 @@ private:
     bool engaged = false;
     // At the last Apply the face lay over the box and faced it, none of its corners below the tangent plane.
     bool apartOverBox = false;
-    // The last bearing below the top: what it was taken for (the face's corners, the box's placement, semi-axes and
-    // exponents, the top's axis and whether the depth was capped) and what it gave.
+    // The box's shape a measure below was taken for.
+    struct BoxShape {
+        Vector3 semiAxes;
+        double exponentU = 0;
+        double exponentV = 0;
+        static BoxShape Of(const Geometry::SuperEllipsoid& box);
+        friend bool operator==(const BoxShape&, const BoxShape&) = default;
+    };
+    // The last bearing below the top: what it was taken for (the face's corners, the box's placement and shape, the
+    // top's axis and whether the depth was capped) and what it gave.
     struct TopBearingTaken {
         bool valid = false;
         std::vector<Vector3> corners;
         CoordinateFrame placement;
-        Vector3 semiAxes;
-        double exponentU = 0;
-        double exponentV = 0;
+        BoxShape shape;
         Vector3 outer;
         bool capped = false;
         bool bears = false;
@@ -419,13 +429,6 @@ private:
         Vector3 normal;
     };
     TopBearingTaken lastTopBearing;
-    // The box's shape a measure below was taken for.
-    struct BoxShape {
-        Vector3 semiAxes;
-        double exponentU = 0;
-        double exponentV = 0;
-        friend bool operator==(const BoxShape&, const BoxShape&) = default;
-    };
     // The last crossing of the box's surface along the face's normal from its centre (in the box's frame): the line's
     // point and direction, whether the surface was met within reach and where along the line.
     struct SurfaceCrossing {
