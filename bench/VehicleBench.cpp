@@ -4,7 +4,8 @@
 // carrier that the drive moves along the road; each corner has a hub on a sliding suspension (spring and damper)
 // and a wheel turning on it. MEKVORA_VEHICLE_SECONDS shortens the run (for a profiler); the final positions
 // and velocities of the chassis and the wheels go to the standard error in full, so that a change of the
-// results shows beside a change of the time. MEKVORA_VEHICLE_TRACE names a file that takes, at every recorded
+// results shows beside a change of the time. MEKVORA_VEHICLE_SECTORS sets the tires' sector count (500 by default):
+// the tire's work grows with it. MEKVORA_VEHICLE_TRACE names a file that takes, at every recorded
 // frame, the time and each of those bodies' height, velocity and angular velocity in full, for a comparison of
 // whole runs.
 #include <benchmark/benchmark.h>
@@ -40,6 +41,14 @@ double EndTime()
 }
 
 const double kEndTime = EndTime();
+
+// The tires' sector count when MEKVORA_VEHICLE_SECTORS gives one (the key parameter of the tire geometry), else none.
+std::string TireSectors()
+{
+    const char* text = std::getenv("MEKVORA_VEHICLE_SECTORS");
+    const int sectors = text ? std::atoi(text) : 0;
+    return sectors > 0 ? ", tireSect = " + std::to_string(sectors) : std::string();
+}
 
 // Keeps the position and velocities of the chassis and the wheels at the last recorded frame; prints them in full.
 struct FinalState : RunServices {
@@ -108,7 +117,9 @@ std::string VehicleText(bool tires)
     if (tires)
         out << "function waves(x[m], y[m]) = 0.02 [m] * sin(1.5707963268 * #x / 1 [m]) * cos(0.7 * #y / 1 [m]);\n"
                "road R = microprofile(N, 60 [m], 2.4 [m], waves, Smax = 0.1 [m]);\n"
-               "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+               "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]"
+            << TireSectors()
+            << ");\n"
                "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n";
     for (int i = 0; i < 4; ++i) {
         const std::string k = std::to_string(i);

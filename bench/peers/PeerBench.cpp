@@ -8,9 +8,10 @@
 // --write-models <folder> it writes their model texts; --governor [command] runs the stiff flyball governor
 // (with a command, that command alone); --linkages [part of a name] runs Andrews' squeezer and the Bricard
 // loop; --governor-only <part of a method's name> runs those governor methods alone; --chains [N ...] runs the
-// time per step of the hanging chains alone at N = 1, 10, 30, 100, 1000 (or at the N given); --chain-state N
-// [steps] runs our chain of N links alone for that many fixed steps (1000) and prints its final state and a
-// digest of its bits, which a change that should not alter the numerics must leave as it was.
+// time per step of the hanging chains alone at N = 1, 10, 30, 100, 1000 (or at the N given; with
+// --relinearise-above X or --no-projection our engine runs with those settings, bench/peers/SolverSettingOptions.h);
+// --chain-state N [steps] runs our chain of N links alone for that many fixed steps (1000) and prints its final state
+// and a digest of its bits, which a change that should not alter the numerics must leave as it was.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bench/peers/ProblemBench.h"
+#include "bench/peers/SolverSettingOptions.h"
 #include "tests/peers/PeerModels.h"
 
 namespace {
@@ -336,9 +338,14 @@ int main(int argc, char** argv)
         return RunProblems(argc > 2 ? argv[2] : "");
     if (argc > 1 && std::string(argv[1]) == "--chains") {
         std::vector<int> sizes;
-        for (int i = 2; i < argc; ++i)
+        for (int i = 2; i < argc; ++i) {
+            if (mekvora::bench::TakeSolverSettingOption(argv[i],
+                                                        [&] { return std::string(i + 1 < argc ? argv[++i] : ""); }))
+                continue;
             if (const int n = std::atoi(argv[i]); n > 0)
                 sizes.push_back(n);
+        }
+        mekvora::bench::PrintSolverSettings(stdout);
         return RunChains(sizes);
     }
     if (argc > 2 && std::string(argv[1]) == "--chain-state")

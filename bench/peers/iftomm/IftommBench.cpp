@@ -15,10 +15,11 @@
 //
 //   build/bin/mekvora_iftomm_bench [--only A01,A02-N2,...] [--engines ours,simbody,mujoco]
 //       [--methods constRK4,CPodes,...] [--reps 5] [--run-cap 60] [--sweep-budget 150]
-//       [--refdir DIR] [--models DIR] [--setting X] [--span S]
+//       [--refdir DIR] [--models DIR] [--setting X] [--span S] [--relinearise-above X] [--no-projection]
 // With --setting every method runs once at that step or tolerance, without a sweep; it prints the error to
 // all its digits and a digest of the output values. --span ends every run at S s (a profile of part of a
-// long run), the error taken over the outputs up to there.
+// long run), the error taken over the outputs up to there. --relinearise-above and --no-projection change two
+// of our engine's calculation settings (bench/peers/SolverSettingOptions.h).
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "bench/peers/iftomm/IftommOurs.h"
+#include "bench/peers/SolverSettingOptions.h"
 #include "bench/peers/iftomm/IftommPeers.h"
 #include "tests/peers/PeerVectors.h"
 
@@ -708,6 +710,8 @@ int main(int argc, char** argv)
             o.span = std::atof(value().c_str());
         else if (a == "--max-step")
             o.maxStep = std::atof(value().c_str());
+        else if (mekvora::bench::TakeSolverSettingOption(a, value))
+            continue;
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
@@ -720,6 +724,7 @@ int main(int argc, char** argv)
     std::printf("IFToMM problems against %s: cheapest setting within %g whose next tighter setting passes too;\n"
                 "wall time the median of %d runs; run cap %g s, sweep budget %g s\n\n",
                 o.refdir.c_str(), kGoal, o.reps, o.runCap, o.sweepBudget);
+    mekvora::bench::PrintSolverSettings(stdout);
     std::vector<Row> rows;
     for (const Problem& p : Problems(o)) {
         std::fprintf(stderr, "== %s: %s, %g s, %zu output points\n", p.id.c_str(), p.quantity.c_str(), p.span,
